@@ -1,0 +1,18 @@
+#include "app/main.h"
+
+#include <QApplication>
+#include <QFont>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(font.pointSize());
+    QApplication::setFont(font);
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

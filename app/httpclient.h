@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+// Blocking HTTPS GET for the program's own calls (libcurl underneath).
+// Certificates are always verified; redirects are followed.
+struct HttpResponse
+{
+    bool ok = false;     // false: no answer at all (see error)
+    QString error;       // why the request failed, for the log pane
+    long status = 0;     // final status code of the redirect chain
+    QByteArray body;     // body of the final response
+    QByteArray charset;  // charset declared by the final Content-Type, lower case, may be empty
+
+    // The body decoded by the declared charset; UTF-8 when none is declared.
+    QString text() const;
+};
+
+struct HttpRequest
+{
+    QString url;
+    // Sent as it stands on every hop of the redirect chain; empty: no Cookie header.
+    QByteArray cookieHeader;
+    int timeoutMs = 10000;
+    // Extra CA certificates (PEM) trusted besides the system's roots.
+    QString caFile;
+    // Checked while the transfer runs; when it turns true the request ends at once.
+    const std::atomic_bool *abort = nullptr;
+};
+
+namespace HttpClient {
+
+HttpResponse get(const HttpRequest &request);
+
+} // namespace HttpClient

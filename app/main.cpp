@@ -1,0 +1,93 @@
+#include "app/main.h"
+
+#include "app/messages.h"
+#include "app/storehosts.h"
+#include "login/mywebengineview.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr)
+{
+    setupUi(this);
+    my_web();
+    load_settings();
+
+    tableWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tableWidget->horizontalHeaderItem(0)->setSizeHint(QSize(15, 25));
+    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[] = {400, 60, 60, 200, 50, 50};
+    for (int column = 0; column < 6; ++column)
+        tableWidget->setColumnWidth(column, widths[column]);
+    tableWidget->setColumnHidden(ProductRow::Picture, true);
+    tableWidget->setColumnHidden(ProductRow::Id, true);
+    tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(tableWidget, &QWidget::customContextMenuRequested, this, &MainWindow::generateMenu);
+    connect(tableWidget, &QTableWidget::itemSelectionChanged, this, &MainWindow::pic);
+    connect(pushButton_3, &QPushButton::clicked, this, &MainWindow::show_apply_list);
+    connect(pushButton, &QPushButton::clicked, this, &MainWindow::cheek_account);
+    connect(pushButton_4, &QPushButton::clicked, this, &MainWindow::start_apply);
+    connect(pushButton_9, &QPushButton::clicked, this, &MainWindow::save_cookie);
+    connect(textEdit, &QTextEdit::textChanged, this, &MainWindow::save_settings);
+    connect(textEdit_2, &QTextEdit::textChanged, this, &MainWindow::save_settings);
+    for (QCheckBox *box : {checkBox, checkBox_2, checkBox_4, checkBox_5, checkBox_6, checkBox_7})
+        connect(box, &QCheckBox::stateChanged, this, &MainWindow::save_settings);
+    connect(buttonGroup, qOverload<QAbstractButton *>(&QButtonGroup::buttonClicked), this,
+            &MainWindow::save_settings);
+    connect(buttonGroup, qOverload<QAbstractButton *>(&QButtonGroup::buttonClicked), this,
+            &MainWindow::sort_list);
+    connect(action1, &QAction::triggered, this, &MainWindow::us_it);
+    connect(action2, &QAction::triggered, this, &MainWindow::about_it);
+    connect(QWebEngineProfile::defaultProfile()->cookieStore(), &QWebEngineCookieStore::cookieAdded,
+            this, &MainWindow::onCookieAdd);
+
+    // The worker slot starts empty; a worker still running when the program
+    // quits is stopped there rather than left to outlive the event loop.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { get_thread.stop(); });
+
+    setWindowTitle(Messages::windowTitle());
+    setWindowIcon(QIcon(Messages::appIcon()));
+
+    if (!StoreHosts::currentError().isEmpty())
+        printf(StoreHosts::currentError());
+}
+
+void MainWindow::printf(const QString &text)
+{
+    // Like QTextEdit::append, but always as plain text: messages carry texts of
+    // the store (product names), which must never be taken as markup or links.
+    QScrollBar *bar = textBrowser->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextDocument *document = textBrowser->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    if (!document->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text); // each '\n' starts a paragraph
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+bool MainWindow::workerSlotFree()
+{
+    if (!get_thread.isRunning())
+        return true;
+    printf(Messages::workerBusy());
+    return false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/mainwindow.h"
+#include "app/worker.h"
+#include "catalogue/productrow.h"
+#include "login/cookiemap.h"
+
+#include <QMainWindow>
+
+#include <chrono>
+
+class MyWebEngineView;
+class QNetworkCookie;
+class QPoint;
+struct ApplyTarget;
+
+// The one window of the program: owns the form, the embedded browser, the
+// captured cookies, the working list and the single worker slot. Each folder
+// defines the handlers of its own subsystem.
+class MainWindow : public QMainWindow, public Ui_MainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+    // app/
+    void printf(const QString &text);
+    void us_it();
+    void about_it();
+
+    // login/
+    void my_web();
+    void onCookieAdd(const QNetworkCookie &cookie);
+    CookieList get_cookie() const;
+    void save_cookie();
+    void cheek_account();
+
+    // settings/
+    void load_settings();
+    void save_settings();
+
+    // catalogue/
+    QStringList choose_stata() const;
+    void show_apply_list();
+    void filtrate_apply_list(const ProductRows &item_list);
+    void sort_apply_list();
+    void display();
+    void sort_list();
+    void pic();
+    void generateMenu(const QPoint &pos);
+
+    // apply/
+    void apply(const QString &product_id, const QString &product_title);
+    void apply2(const ApplyTarget &target);
+    void apply_1();
+    void apply_2();
+    void apply_4();
+    void start_apply();
+    void over();
+
+    MyWebEngineView *web = nullptr;
+    CookieMap cookies;
+    ProductRows filtrated_items;
+
+    WorkerSlot get_thread;
+    // The batch's pause between two applications; tests shorten it.
+    std::chrono::milliseconds batchPause{10000};
+
+private:
+    // False, with a log line, while the worker in the slot still runs.
+    bool workerSlotFree();
+    void startApplication(const QString &product_id, const QString &product_title);
+
+    bool pageScriptsConnected = false;
+    QStringList cookieNamesReported; // names of undecodable cookies already logged
+};

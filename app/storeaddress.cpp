@@ -1,0 +1,55 @@
+#include "app/storeaddress.h"
+
+#include <QByteArray>
+
+namespace {
+
+// RFC 3986: everything but ALPHA / DIGIT / "-" / "." / "_" / "~".
+QString percentEncoded(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+QString https(const QString &host)
+{
+    return QStringLiteral("https://") + host;
+}
+
+} // namespace
+
+namespace StoreAddress {
+
+QString signInPage(const StoreHosts &hosts)
+{
+    const QString home = https(hosts.home_host) + QLatin1Char('/');
+    const QString service = https(hosts.auth_host) +
+                            QStringLiteral("//webapp/wcs/stores/auth?targetUrl=") +
+                            percentEncoded(home);
+    return https(hosts.signin_host) + QStringLiteral("/ids/login?service=") +
+           percentEncoded(service) + QStringLiteral("&method=GET&loginTheme=b2c");
+}
+
+QString orderList(const StoreHosts &hosts)
+{
+    return https(hosts.order_host) + QStringLiteral("/order/orderList.do");
+}
+
+QString categoryList(const StoreHosts &hosts, const QString &code)
+{
+    return https(hosts.trial_host) +
+           QStringLiteral("/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/"
+                          "getFreeTabData-1-10%1--1-1000.jsonp")
+               .arg(code);
+}
+
+QString picture(const QString &productImg400)
+{
+    return QStringLiteral("https:") + productImg400;
+}
+
+QString trialPage(const StoreHosts &hosts, const QString &productId)
+{
+    return https(hosts.mobile_host) + QStringLiteral("/sy_content.html?productId=") + productId;
+}
+
+} // namespace StoreAddress

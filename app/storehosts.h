@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The store's hosts and the extra CA file for the program's own HTTPS calls.
+// Defaults are the real store's public hosts; store.ini in the working
+// directory may override any of them (for a test store or a proxy).
+struct StoreHosts
+{
+    QString signin_host = QStringLiteral("passport.suning.com");
+    QString auth_host = QStringLiteral("ssl.suning.com");
+    QString home_host = QStringLiteral("www.suning.com");
+    QString order_host = QStringLiteral("order.suning.com");
+    QString trial_host = QStringLiteral("try.suning.com");
+    QString mobile_host = QStringLiteral("try.m.suning.com");
+    QString ca_file; // empty: the system's roots only
+
+    // Reads the [store] section of an ini file. A missing file gives the
+    // defaults and no error; an ill-formed one gives the defaults and a reason.
+    static StoreHosts fromFile(const QString &path, QString *error);
+
+    // Loaded from "store.ini" once, on first use; safe from any thread.
+    static const StoreHosts &current();
+    // Why store.ini could not be used, or empty.
+    static const QString &currentError();
+};
+
+// A host name, optionally with ":port"; nothing that could change the path.
+bool isValidStoreHost(const QString &host);

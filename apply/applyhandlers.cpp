@@ -1,0 +1,77 @@
+// MainWindow's applications: one product through the row menu, or a paced batch.
+#include "app/main.h"
+
+#include "app/storeaddress.h"
+#include "apply/applyproduct.h"
+#include "apply/pagescripts.h"
+#include "login/mywebengineview.h"
+
+#include <QThread>
+#include <QUrl>
+#include <QWebEnginePage>
+
+void MainWindow::apply(const QString &product_id, const QString &product_title)
+{
+    startApplication(product_id, product_title);
+}
+
+void MainWindow::apply2(const ApplyTarget &target)
+{
+    startApplication(target.product_id, target.product_title);
+}
+
+void MainWindow::startApplication(const QString &product_id, const QString &product_title)
+{
+    printf(PageScripts::startMessage(product_title));
+    QWebEnginePage *page = web->page();
+    page->load(QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
+    page->setZoomFactor(0.95);
+    // The click handlers are connected once, at the first application: every
+    // completed load from then on runs each click exactly once.
+    const bool connectNow = !pageScriptsConnected;
+    pageScriptsConnected = true;
+    if (connectNow)
+        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_2);
+    QThread::sleep(1);
+    if (connectNow) {
+        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_1);
+        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_4);
+    }
+}
+
+void MainWindow::apply_2()
+{
+    web->page()->runJavaScript(PageScripts::clickHouseShop());
+}
+
+void MainWindow::apply_1()
+{
+    web->page()->runJavaScript(PageScripts::clickApply());
+}
+
+void MainWindow::apply_4()
+{
+    web->page()->runJavaScript(PageScripts::clickSubmit());
+}
+
+void MainWindow::start_apply()
+{
+    if (!workerSlotFree())
+        return;
+    printf(ApplyProduct::startText());
+    ApplyTargets targets;
+    targets.reserve(filtrated_items.size());
+    for (const ProductRow &row : filtrated_items)
+        targets.append({row.display(ProductRow::Id), row.name});
+    auto *batch = new ApplyProduct(targets, batchPause);
+    get_thread.reset(batch);
+    connect(batch, &ApplyProduct::singal_state, this, &MainWindow::printf);
+    connect(batch, &ApplyProduct::singal_product, this, &MainWindow::apply2);
+    connect(batch, &QThread::finished, this, &MainWindow::over);
+    batch->start();
+}
+
+void MainWindow::over()
+{
+    printf(ApplyProduct::endText());
+}

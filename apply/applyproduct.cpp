@@ -1,0 +1,55 @@
+#include "apply/applyproduct.h"
+
+ApplyProduct::ApplyProduct(const ApplyTargets &targets, std::chrono::milliseconds pause,
+                           QObject *parent)
+    : Worker(parent)
+    , choose_list(targets)
+    , pauseLength(pause)
+{
+    qRegisterMetaType<ApplyTarget>("ApplyTarget");
+}
+
+QString ApplyProduct::startText()
+{
+    return QStringLiteral("开始批量申请操作\n");
+}
+
+QString ApplyProduct::limitText()
+{
+    return QStringLiteral("今日已达申请上限，请明天再试！");
+}
+
+QString ApplyProduct::endText()
+{
+    return QStringLiteral("\n结束工作！");
+}
+
+void ApplyProduct::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopRequested = true;
+    }
+    wake.notify_all();
+}
+
+bool ApplyProduct::pause()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return !wake.wait_for(lock, pauseLength, [this] { return stopRequested; });
+}
+
+void ApplyProduct::run()
+{
+    int counter = 0;
+    for (const ApplyTarget &target : choose_list) {
+        if (counter < limit) {
+            Q_EMIT singal_product(target);
+            if (!pause())
+                return;
+            ++counter;
+        }
+        if (counter == limit)
+            Q_EMIT singal_state(limitText());
+    }
+}

@@ -1,0 +1,119 @@
+#include "catalogue/getproduct.h"
+
+#include "app/httpclient.h"
+#include "app/storeaddress.h"
+#include "catalogue/categorylist.h"
+#include "login/cookiefile.h"
+
+namespace FetchText {
+
+QString fetching(int n)
+{
+    return QStringLiteral("正在获取第 %1 类商品信息...").arg(n);
+}
+
+QString clearing()
+{
+    return QStringLiteral("正在清理已申请过的商品信息...");
+}
+
+QString requestFailed(int n, const QString &reason)
+{
+    return QStringLiteral("第 %1 类商品信息获取失败：%2").arg(n).arg(reason);
+}
+
+QString noProductList(int n)
+{
+    return QStringLiteral("第 %1 类商品信息中没有商品列表").arg(n);
+}
+
+QString unreadableList(int n, const QString &reason)
+{
+    return QStringLiteral("第 %1 类商品列表无法读取：%2").arg(n).arg(reason);
+}
+
+QString skipped(int n, int count)
+{
+    return QStringLiteral("第 %1 类中有 %2 个商品信息不完整，已跳过").arg(n).arg(count);
+}
+
+QString allFailed()
+{
+    return QStringLiteral("所有分类均获取失败，商品列表保持不变");
+}
+
+} // namespace FetchText
+
+GetProduct::GetProduct(const QStringList &codes, QObject *parent)
+    : Worker(parent)
+    , choose_ids(codes)
+{
+    qRegisterMetaType<ProductRows>("ProductRows");
+}
+
+void GetProduct::stop()
+{
+    stopRequested = true;
+}
+
+bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
+{
+    const StoreHosts &hosts = StoreHosts::current();
+    bool anyRead = false;
+    for (int i = 0; i < ids.size() && !stopRequested; ++i) {
+        const int n = i + 1;
+        Q_EMIT singal_state(FetchText::fetching(n));
+
+        HttpRequest request;
+        request.url = StoreAddress::categoryList(hosts, ids[i]);
+        request.cookieHeader = cookieHeader;
+        request.timeoutMs = requestTimeoutMs;
+        request.caFile = hosts.ca_file;
+        request.abort = &stopRequested;
+        const HttpResponse response = HttpClient::get(request);
+        if (stopRequested)
+            break;
+        if (!response.ok) {
+            Q_EMIT singal_state(FetchText::requestFailed(n, response.error));
+            continue;
+        }
+
+        const QString text = response.text();
+        const QStringView list = CategoryList::cutProductList(text);
+        if (list.isNull()) {
+            Q_EMIT singal_state(FetchText::noProductList(n));
+            continue;
+        }
+        CategoryList::Products products = CategoryList::readProducts(list);
+        if (!products.ok) {
+            Q_EMIT singal_state(FetchText::unreadableList(n, products.error));
+            continue;
+        }
+        if (products.skipped > 0)
+            Q_EMIT singal_state(FetchText::skipped(n, products.skipped));
+        *rows += products.rows;
+        anyRead = true;
+    }
+    return anyRead;
+}
+
+void GetProduct::run()
+{
+    QString error;
+    const CookieMap cookies = CookieFile::read(CookieFile::fileName(), &error);
+    if (!error.isEmpty())
+        Q_EMIT singal_state(error);
+    cookieHeader = CookieFile::requestHeader(cookies);
+
+    ProductRows rows;
+    const bool anyRead = get_product(choose_ids, &rows);
+    if (stopRequested)
+        return;
+    if (!anyRead) {
+        Q_EMIT singal_state(FetchText::allFailed());
+        return;
+    }
+    // Products already applied for were dropped while each list was read.
+    Q_EMIT singal_state(FetchText::clearing());
+    Q_EMIT singal_product(rows);
+}

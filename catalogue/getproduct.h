@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/worker.h"
+#include "catalogue/productrow.h"
+
+#include <QStringList>
+
+#include <atomic>
+
+// Fetches the trial products of the chosen categories on its own thread and
+// hands them over once, through singal_product.
+class GetProduct : public Worker
+{
+    Q_OBJECT
+
+public:
+    explicit GetProduct(const QStringList &choose_ids, QObject *parent = nullptr);
+
+    void stop() override;
+
+    // Fetches every code in order; false when no category could be read.
+    bool get_product(const QStringList &ids, ProductRows *rows);
+
+    static constexpr int requestTimeoutMs = 15000;
+
+Q_SIGNALS:
+    void singal_state(const QString &text);
+    void singal_product(const ProductRows &rows);
+
+protected:
+    void run() override;
+
+private:
+    const QStringList choose_ids;
+    QByteArray cookieHeader;
+    std::atomic_bool stopRequested{false};
+};
+
+// Log texts of a fetch.
+namespace FetchText {
+
+QString fetching(int n);
+QString clearing();
+QString requestFailed(int n, const QString &reason);
+QString noProductList(int n);
+QString unreadableList(int n, const QString &reason);
+QString skipped(int n, int count);
+QString allFailed();
+
+} // namespace FetchText

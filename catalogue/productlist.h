@@ -1,0 +1,25 @@
+#pragma once
+
+#include "catalogue/productrow.h"
+
+#include <QStringList>
+
+// Keyword filters and the price sort of the working list.
+namespace ProductList {
+
+// The plain text split at every line feed; an empty text gives one empty keyword.
+QStringList keywords(const QString &plainText);
+
+// For each keyword in order, every row whose name contains it (case counts).
+ProductRows keepMatching(const ProductRows &rows, const QStringList &keywords);
+
+// Drops every row whose name contains at least one keyword.
+ProductRows dropMatching(const ProductRows &rows, const QStringList &keywords);
+
+constexpr int ascendingId = -2;
+constexpr int descendingId = -3;
+
+// Stable sort by price: -2 ascending, -3 descending, any other id keeps the order.
+void sortByPrice(ProductRows &rows, int sortId);
+
+} // namespace ProductList

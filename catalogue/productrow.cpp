@@ -1,0 +1,332 @@
+#include "catalogue/productrow.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Up to 15 digits a double holds an integer exactly, so such prices compare as doubles.
+constexpr int exactDigits = 15;
+
+bool isExact(bool isInteger, const QString &digits)
+{
+    return !isInteger || digits.size() <= exactDigits;
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// NaN sorts above everything and equals itself, so sorting stays well defined.
+int compareDoubles(double a, double b)
+{
+    if (a < b)
+        return -1;
+    if (a > b)
+        return 1;
+    if (a == b)
+        return 0;
+    if (std::isnan(a))
+        return std::isnan(b) ? 0 : 1;
+    return -1;
+}
+
+// Both canonical ("0", "59", "-12", no leading zeros).
+int compareIntegerTexts(QStringView a, QStringView b)
+{
+    const bool aNegative = a.startsWith(QLatin1Char('-'));
+    const bool bNegative = b.startsWith(QLatin1Char('-'));
+    if (aNegative != bNegative)
+        return aNegative ? -1 : 1;
+    int magnitude = a.size() != b.size() ? (a.size() < b.size() ? -1 : 1) : sign(a.compare(b));
+    return aNegative ? -magnitude : magnitude;
+}
+
+// glibc prints an integral double's exact value with "%.0f".
+QString exactIntegerText(double integral)
+{
+    if (integral == 0.0)
+        return QStringLiteral("0");
+    char buffer[400];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.0f", integral);
+    return QString::fromLatin1(buffer, length);
+}
+
+int compareIntegerWithDouble(const QString &digits, double value)
+{
+    if (std::isnan(value))
+        return -1;
+    if (std::isinf(value))
+        return value > 0 ? -1 : 1;
+    const double floorValue = std::floor(value);
+    const int order = compareIntegerTexts(digits, exactIntegerText(floorValue));
+    if (order != 0)
+        return order;
+    return value > floorValue ? -1 : 0;
+}
+
+// Canonical digits: no leading zeros, no plus sign, and no "-0".
+QString canonicalInteger(QStringView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    int firstSignificant = 0;
+    while (firstSignificant < text.size() - 1 && text.at(firstSignificant) == QLatin1Char('0'))
+        ++firstSignificant;
+    text = text.mid(firstSignificant);
+    if (text == QLatin1String("0"))
+        return QStringLiteral("0");
+    if (!negative && firstSignificant == 0)
+        return text.toString();
+    QString digits;
+    digits.reserve(text.size() + 1);
+    if (negative)
+        digits.append(QLatin1Char('-'));
+    digits.append(text);
+    return digits;
+}
+
+// The double nearest to an ASCII decimal text that std::from_chars accepts (no sign).
+// Out of range texts go to infinity or zero, as strtod and Python's float do.
+double decimalToDouble(const char *begin, const char *end)
+{
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc::result_out_of_range)
+        return value;
+
+    // The decimal order of the first significant digit tells overflow from underflow.
+    long long order = 0;
+    bool seenPoint = false;
+    bool seenSignificant = false;
+    const char *p = begin;
+    for (; p != end && (isDigit(*p) || *p == '.'); ++p) {
+        if (*p == '.') {
+            seenPoint = true;
+        } else if (!seenSignificant) {
+            if (*p != '0')
+                seenSignificant = true;
+            if (seenPoint)
+                --order;
+        } else if (!seenPoint) {
+            ++order;
+        }
+    }
+    if (p != end) { // exponent
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-')
+            negativeExponent = *p++ == '-';
+        long long exponent = 0;
+        for (; p != end; ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 1LL << 40);
+        order += negativeExponent ? -exponent : exponent;
+    }
+    return order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+// The nearest double to a canonical integer text.
+double integerValue(QStringView canonical)
+{
+    const bool negative = canonical.startsWith(QLatin1Char('-'));
+    std::string ascii;
+    for (QChar c : canonical.mid(negative ? 1 : 0))
+        ascii.push_back(static_cast<char>(c.unicode()));
+    const double magnitude = decimalToDouble(ascii.data(), ascii.data() + ascii.size());
+    return negative ? -magnitude : magnitude;
+}
+
+// Python's repr layout: the shortest round-trip digits, fixed notation for
+// 1e-4 <= |x| < 1e16 with at least one digit after the point, else exponent form.
+QString formatFinite(double value)
+{
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const char *p = buffer;
+    const char *end = result.ptr;
+
+    QString text;
+    text.reserve(32);
+    if (*p == '-') {
+        text.append(QLatin1Char('-'));
+        ++p;
+    }
+    char digits[32];
+    int digitCount = 0;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[digitCount++] = *p;
+    }
+    // p is at 'e'; the exponent has a sign and at least two digits.
+    const bool negativeExponent = p[1] == '-';
+    int exponent = 0;
+    for (p += 2; p != end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        exponent = -exponent;
+
+    if (exponent < -4 || exponent >= 16) {
+        text.append(QLatin1Char(digits[0]));
+        if (digitCount > 1) {
+            text.append(QLatin1Char('.'));
+            text.append(QLatin1String(digits + 1, digitCount - 1));
+        }
+        char exponentText[8];
+        const int length = std::snprintf(exponentText, sizeof exponentText, "e%+03d", exponent);
+        text.append(QLatin1String(exponentText, length));
+    } else if (exponent < 0) {
+        text.append(QLatin1String("0."));
+        text.append(QString(-exponent - 1, QLatin1Char('0')));
+        text.append(QLatin1String(digits, digitCount));
+    } else {
+        const int integerDigits = exponent + 1;
+        if (digitCount <= integerDigits) {
+            text.append(QLatin1String(digits, digitCount));
+            text.append(QString(integerDigits - digitCount, QLatin1Char('0')));
+            text.append(QLatin1String(".0"));
+        } else {
+            text.append(QLatin1String(digits, integerDigits));
+            text.append(QLatin1Char('.'));
+            text.append(QLatin1String(digits + integerDigits, digitCount - integerDigits));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+Price Price::fromInteger(const QString &digits)
+{
+    Price price;
+    price.m_isInteger = true;
+    price.m_digits = canonicalInteger(digits);
+    price.m_double = integerValue(price.m_digits);
+    return price;
+}
+
+Price Price::fromDouble(double value)
+{
+    Price price;
+    price.m_isInteger = false;
+    price.m_double = value;
+    return price;
+}
+
+bool Price::parse(QStringView text, Price *price)
+{
+    // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
+    QVarLengthArray<char, 64> ascii(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c > 0x7f)
+            return false;
+        ascii[i] = static_cast<char>(c);
+    }
+    const char *begin = ascii.constData();
+    const char *end = begin + ascii.size();
+    const char *p = begin;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    const char *numberBegin = p;
+
+    int mantissaDigits = 0;
+    while (p != end && isDigit(*p)) {
+        ++p;
+        ++mantissaDigits;
+    }
+    bool isInteger = true;
+    if (p != end && *p == '.') {
+        isInteger = false;
+        ++p;
+        while (p != end && isDigit(*p)) {
+            ++p;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        isInteger = false;
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !isDigit(*p))
+            return false;
+        while (p != end && isDigit(*p))
+            ++p;
+    }
+    if (p != end)
+        return false;
+
+    if (isInteger) {
+        *price = Price();
+        price->m_digits = canonicalInteger(text);
+        price->m_double = integerValue(price->m_digits);
+    } else {
+        const double magnitude = decimalToDouble(numberBegin, end);
+        *price = fromDouble(negative ? -magnitude : magnitude);
+    }
+    return true;
+}
+
+QString Price::display() const
+{
+    return m_isInteger ? m_digits : formatDouble(m_double);
+}
+
+int Price::compare(const Price &a, const Price &b)
+{
+    if (isExact(a.m_isInteger, a.m_digits) && isExact(b.m_isInteger, b.m_digits))
+        return compareDoubles(a.m_double, b.m_double);
+    if (a.m_isInteger && b.m_isInteger)
+        return compareIntegerTexts(a.m_digits, b.m_digits);
+    if (a.m_isInteger)
+        return compareIntegerWithDouble(a.m_digits, b.m_double);
+    return -compareIntegerWithDouble(b.m_digits, a.m_double);
+}
+
+QString ProductRow::display(int m) const
+{
+    switch (m) {
+    case Name:
+        return name;
+    case PriceColumn:
+        return price.display();
+    case Copies:
+        return copies;
+    case SellPoint:
+        return sellPoint;
+    case Picture:
+        return picture;
+    case Id:
+        return id;
+    default:
+        return QString();
+    }
+}
+
+QString formatDouble(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return formatFinite(value);
+}

@@ -1,0 +1,38 @@
+// MainWindow's row menu of the product table.
+#include "app/main.h"
+
+#include "app/storeaddress.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTableWidget>
+#include <QUrl>
+
+void MainWindow::generateMenu(const QPoint &pos)
+{
+    QMenu menu;
+    QAction *applyAction = menu.addAction(QStringLiteral("申请此项"));
+    QAction *viewAction = menu.addAction(QStringLiteral("在网页中查看"));
+    QAction *removeAction = menu.addAction(QStringLiteral("删除此信息"));
+    const QAction *chosen = menu.exec(tableWidget->mapToGlobal(pos));
+
+    // The row current when the menu closes is the one acted on.
+    const int row = tableWidget->currentRow();
+    if (row < 0)
+        return;
+    const QTableWidgetItem *idCell = tableWidget->item(row, ProductRow::Id);
+    const QTableWidgetItem *titleCell = tableWidget->item(row, ProductRow::Name);
+    if (!idCell || !titleCell)
+        return;
+    const QString product_id = idCell->text();
+    const QString product_title = titleCell->text();
+
+    if (chosen == applyAction)
+        apply(product_id, product_title);
+    else if (chosen == viewAction)
+        QDesktopServices::openUrl(
+            QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
+    else if (chosen == removeAction)
+        tableWidget->removeRow(row);
+}

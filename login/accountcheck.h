@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+struct HttpResponse;
+
+// Judging the order list page that the saved cookies bring back.
+namespace AccountCheck {
+
+inline const QString marker() { return QStringLiteral("验证码"); }
+inline const QString expiredMessage() { return QStringLiteral("账号已失效，请重新登陆 ！"); }
+inline const QString signedInMessage() { return QStringLiteral("正常登陆状态!"); }
+inline const QString boxTitle() { return QStringLiteral("账号状态"); }
+
+constexpr int timeoutMs = 10000;
+
+// The message for the box. A request that got no answer is never reported as
+// signed in; the reason is given instead.
+QString verdict(const HttpResponse &response);
+
+} // namespace AccountCheck

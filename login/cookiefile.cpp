@@ -1,0 +1,563 @@
+#include "login/cookiefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace CookieFile {
+
+namespace {
+
+const char hexDigits[] = "0123456789abcdef";
+
+void appendHex(QByteArray &out, char letter, uint value, int width)
+{
+    out += '\\';
+    out += letter;
+    for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
+        out += hexDigits[(value >> shift) & 0xf];
+}
+
+void appendUtf8(QByteArray &out, uint cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+bool isPrintable(uint cp)
+{
+    switch (QChar::category(cp)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return cp == 0x20;
+    default:
+        return true;
+    }
+}
+
+void appendCodePoint(QByteArray &out, uint cp, char quote)
+{
+    switch (cp) {
+    case '\\':
+        out += "\\\\";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    default:
+        break;
+    }
+    if (cp == uint(quote)) { // only reached when the text holds both kinds of quote
+        out += '\\';
+        out += quote;
+    } else if (cp < 0x20 || cp == 0x7f) {
+        appendHex(out, 'x', cp, 2);
+    } else if (cp < 0x7f || isPrintable(cp)) {
+        appendUtf8(out, cp);
+    } else if (cp <= 0xff) {
+        appendHex(out, 'x', cp, 2);
+    } else if (cp <= 0xffff) {
+        appendHex(out, 'u', cp, 4);
+    } else {
+        appendHex(out, 'U', cp, 8);
+    }
+}
+
+void appendQuoted(QByteArray &out, const QString &text)
+{
+    const bool apostrophe = text.contains(QLatin1Char('\''));
+    const bool doubleQuote = text.contains(QLatin1Char('"'));
+    const char quote = apostrophe && !doubleQuote ? '"' : '\'';
+
+    out += quote;
+    // Walk code points; a surrogate without its partner stands for itself.
+    for (int i = 0; i < text.size(); ++i) {
+        uint cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        appendCodePoint(out, cp, quote);
+    }
+    out += quote;
+}
+
+// Position of the first byte that breaks strict UTF-8 (overlong forms, surrogates,
+// code points above U+10FFFF, cut sequences), or -1.
+int firstInvalidUtf8(const QByteArray &bytes)
+{
+    const int n = bytes.size();
+    int i = 0;
+    while (i < n) {
+        const uchar b = uchar(bytes[i]);
+        int extra;
+        uint cp;
+        uint min;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xe0) == 0xc0) {
+            extra = 1, cp = b & 0x1f, min = 0x80;
+        } else if ((b & 0xf0) == 0xe0) {
+            extra = 2, cp = b & 0x0f, min = 0x800;
+        } else if ((b & 0xf8) == 0xf0) {
+            extra = 3, cp = b & 0x07, min = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + extra >= n)
+            return i;
+        for (int k = 1; k <= extra; ++k) {
+            const uchar c = uchar(bytes[i + k]);
+            if ((c & 0xc0) != 0x80)
+                return i;
+            cp = (cp << 6) | (c & 0x3f);
+        }
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return i;
+        i += extra + 1;
+    }
+    return -1;
+}
+
+// Recursive descent over the bytes of an already validated UTF-8 text. Every
+// token is ASCII, so bytes from 0x80 up only occur inside strings.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &content)
+        : m_data(content)
+    {
+    }
+
+    bool readList(CookieList *list)
+    {
+        skipSpace();
+        if (!expect('['))
+            return false;
+        skipSpace();
+        if (peek() == ']') {
+            ++m_pos;
+        } else {
+            for (;;) {
+                CookieRecord record;
+                if (!readRecord(list->size() + 1, &record))
+                    return false;
+                list->append(record);
+                skipSpace();
+                if (peek() == ']') {
+                    ++m_pos;
+                    break;
+                }
+                if (!expect(','))
+                    return false;
+                skipSpace();
+            }
+        }
+        skipSpace();
+        if (m_pos < m_data.size())
+            return fail(QStringLiteral("第 %1 个字节起有多余的内容").arg(m_pos + 1));
+        return true;
+    }
+
+    const QString &error() const { return m_error; }
+
+private:
+    enum class Kind
+    {
+        String,
+        Other
+    };
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    char peek() const { return atEnd() ? '\0' : m_data[m_pos]; }
+
+    void skipSpace()
+    {
+        while (!atEnd()) {
+            const char c = m_data[m_pos];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                return;
+            ++m_pos;
+        }
+    }
+
+    bool fail(const QString &reason)
+    {
+        m_error = reason;
+        return false;
+    }
+
+    bool failHere(const QString &what)
+    {
+        if (atEnd())
+            return fail(QStringLiteral("内容在第 %1 个字节处意外结束").arg(m_pos + 1));
+        return fail(QStringLiteral("第 %1 个字节处%2").arg(m_pos + 1).arg(what));
+    }
+
+    bool expect(char c)
+    {
+        if (peek() != c)
+            return failHere(QStringLiteral("应为“%1”").arg(QLatin1Char(c)));
+        ++m_pos;
+        return true;
+    }
+
+    bool readRecord(int number, CookieRecord *record)
+    {
+        if (!expect('{'))
+            return false;
+        Kind nameKind = Kind::Other, valueKind = Kind::Other;
+        bool hasName = false, hasValue = false;
+        skipSpace();
+        if (peek() == '}') {
+            ++m_pos;
+        } else {
+            for (;;) {
+                QString key;
+                if (!readString(&key))
+                    return false;
+                skipSpace();
+                if (!expect(':'))
+                    return false;
+                skipSpace();
+                QString text;
+                Kind kind;
+                if (!readValue(&text, &kind))
+                    return false;
+                // A repeated key: the last one counts.
+                if (key == QLatin1String("name")) {
+                    hasName = true, nameKind = kind, record->name = text;
+                } else if (key == QLatin1String("value")) {
+                    hasValue = true, valueKind = kind, record->value = text;
+                }
+                skipSpace();
+                if (peek() == '}') {
+                    ++m_pos;
+                    break;
+                }
+                if (!expect(','))
+                    return false;
+                skipSpace();
+            }
+        }
+        if (!hasName || !hasValue)
+            return fail(QStringLiteral("第 %1 条记录缺少 %2")
+                            .arg(number)
+                            .arg(hasName ? QStringLiteral("value") : QStringLiteral("name")));
+        if (nameKind != Kind::String || valueKind != Kind::String)
+            return fail(QStringLiteral("第 %1 条记录的 %2 不是字符串")
+                            .arg(number)
+                            .arg(nameKind != Kind::String ? QStringLiteral("name")
+                                                          : QStringLiteral("value")));
+        return true;
+    }
+
+    bool readValue(QString *text, Kind *kind)
+    {
+        const char c = peek();
+        if (c == '\'' || c == '"') {
+            *kind = Kind::String;
+            return readString(text);
+        }
+        *kind = Kind::Other;
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return readNumber();
+        for (const char *word : {"true", "false", "null"}) {
+            const int len = int(qstrlen(word));
+            if (m_data.mid(m_pos, len) == word) {
+                m_pos += len;
+                return true;
+            }
+        }
+        return failHere(QStringLiteral("应为字符串、数字、true、false 或 null"));
+    }
+
+    bool readDigits()
+    {
+        const int start = m_pos;
+        while (!atEnd() && m_data[m_pos] >= '0' && m_data[m_pos] <= '9')
+            ++m_pos;
+        return m_pos > start || failHere(QStringLiteral("应为数字"));
+    }
+
+    bool readNumber()
+    {
+        if (peek() == '-')
+            ++m_pos;
+        if (!readDigits())
+            return false;
+        if (peek() == '.') {
+            ++m_pos;
+            if (!readDigits())
+                return false;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++m_pos;
+            if (peek() == '+' || peek() == '-')
+                ++m_pos;
+            if (!readDigits())
+                return false;
+        }
+        return true;
+    }
+
+    bool readHex(int width, uint *value)
+    {
+        *value = 0;
+        for (int k = 0; k < width; ++k, ++m_pos) {
+            const char c = peek();
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return failHere(QStringLiteral("应为十六进制数字"));
+            *value = (*value << 4) | uint(digit);
+        }
+        return true;
+    }
+
+    // Appends one escaped code point. Surrogates are kept as lone units, since the
+    // writer escapes a lone surrogate that way; two escapes that would fuse into a
+    // pair are refused, as they would read back as a different character.
+    bool appendEscaped(QString *text, uint cp, int escapeStart)
+    {
+        if (cp > 0x10ffff)
+            return fail(
+                QStringLiteral("第 %1 个字节处的转义超出 Unicode 范围").arg(escapeStart + 1));
+        if (QChar::isLowSurrogate(cp) && !text->isEmpty() &&
+            text->at(text->size() - 1).isHighSurrogate())
+            return fail(QStringLiteral("第 %1 个字节处的转义与前一个转义拼成了代理对")
+                            .arg(escapeStart + 1));
+        if (QChar::requiresSurrogates(cp)) {
+            text->append(QChar(QChar::highSurrogate(cp)));
+            text->append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            text->append(QChar(ushort(cp)));
+        }
+        return true;
+    }
+
+    bool readEscape(QString *text)
+    {
+        const int escapeStart = m_pos - 1;
+        if (atEnd())
+            return failHere(QString());
+        const char c = m_data[m_pos++];
+        uint cp;
+        switch (c) {
+        case '\\':
+        case '\'':
+        case '"':
+            text->append(QLatin1Char(c));
+            return true;
+        case 't':
+            text->append(QLatin1Char('\t'));
+            return true;
+        case 'n':
+            text->append(QLatin1Char('\n'));
+            return true;
+        case 'r':
+            text->append(QLatin1Char('\r'));
+            return true;
+        case 'x':
+            return readHex(2, &cp) && appendEscaped(text, cp, escapeStart);
+        case 'u':
+            return readHex(4, &cp) && appendEscaped(text, cp, escapeStart);
+        case 'U':
+            return readHex(8, &cp) && appendEscaped(text, cp, escapeStart);
+        default:
+            return fail(QStringLiteral("第 %1 个字节处有未知的转义").arg(escapeStart + 1));
+        }
+    }
+
+    bool readString(QString *text)
+    {
+        const char quote = peek();
+        if (quote != '\'' && quote != '"')
+            return failHere(QStringLiteral("应为带引号的字符串"));
+        ++m_pos;
+        text->clear();
+        int runStart = m_pos;
+        for (;;) {
+            if (atEnd())
+                return failHere(QString());
+            const char c = m_data[m_pos];
+            if (c != quote && c != '\\') {
+                ++m_pos;
+                continue;
+            }
+            text->append(QString::fromUtf8(m_data.constData() + runStart, m_pos - runStart));
+            ++m_pos;
+            if (c == quote)
+                return true;
+            if (!readEscape(text))
+                return false;
+            runStart = m_pos;
+        }
+    }
+
+    const QByteArray &m_data;
+    int m_pos = 0;
+    QString m_error;
+};
+
+bool isHeaderSafe(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || u > 0xff)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray render(const CookieList &list)
+{
+    QByteArray out;
+    out += '[';
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += "{'name': ";
+        appendQuoted(out, list.at(i).name);
+        out += ", 'value': ";
+        appendQuoted(out, list.at(i).value);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+bool parse(const QByteArray &content, CookieList *list, QString *error)
+{
+    list->clear();
+    const int bad = firstInvalidUtf8(content);
+    if (bad >= 0) {
+        if (error)
+            *error = QStringLiteral("第 %1 个字节处不是有效的 UTF-8").arg(bad + 1);
+        return false;
+    }
+    Reader reader(content);
+    if (!reader.readList(list)) {
+        list->clear();
+        if (error)
+            *error = reader.error();
+        return false;
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+bool write(const QString &path, const CookieList &list, QString *error)
+{
+    const QString shown = QFileInfo(path).fileName();
+    QSaveFile file(path);
+    const auto failed = [&] {
+        if (error)
+            *error = QStringLiteral("无法写入 %1：%2").arg(shown, file.errorString());
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
+    // The file holds a sign-in: owner only, also when an older copy had wider rights.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failed();
+    const QByteArray content = render(list);
+    if (file.write(content) != content.size())
+        return failed();
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入 %1：%2").arg(shown, file.errorString());
+        return false;
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+CookieMap read(const QString &path, QString *error)
+{
+    const QString shown = QFileInfo(path).fileName();
+    QFile file(path);
+    // Open first and ask about existence only on failure: QFile::exists() makes
+    // several calls on the name and can miss a file that a save is replacing.
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QFileInfo::exists(path)
+                         ? QStringLiteral("无法读取 %1：%2").arg(shown, file.errorString())
+                         : QStringLiteral("%1 不存在").arg(shown);
+        return {};
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("无法读取 %1：%2").arg(shown, file.errorString());
+        return {};
+    }
+
+    CookieList list;
+    QString reason;
+    if (!parse(content, &list, &reason)) {
+        if (error)
+            *error = QStringLiteral("%1 格式有误：%2").arg(shown, reason);
+        return {};
+    }
+    if (error)
+        error->clear();
+    CookieMap map;
+    for (const CookieRecord &record : qAsConst(list))
+        map.insert(record.name, record.value);
+    return map;
+}
+
+QByteArray requestHeader(const CookieMap &cookies)
+{
+    QByteArray header;
+    for (const CookieMap::Entry &entry : cookies.entries()) {
+        // Whatever the file holds, it must not add a header line to the request.
+        if (!isHeaderSafe(entry.name) || !isHeaderSafe(entry.value))
+            continue;
+        if (!header.isEmpty())
+            header += "; ";
+        header += entry.name.toLatin1();
+        header += '=';
+        header += entry.value.toLatin1();
+    }
+    return header;
+}
+
+} // namespace CookieFile

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "login/cookiemap.h"
+
+#include <QByteArray>
+#include <QString>
+
+// cookie.txt: one line, a list of {'name': ..., 'value': ...} records.
+namespace CookieFile {
+
+inline const QString fileName() { return QStringLiteral("cookie.txt"); }
+
+// The written form, UTF-8, no line end.
+QByteArray render(const CookieList &list);
+
+// Reads the written form and the wider forms the reader accepts (either quote,
+// white space, JSON records with further members). On failure returns false and
+// says why in *error.
+bool parse(const QByteArray &content, CookieList *list, QString *error);
+
+// Replaces the file atomically, owner read/write only. False and *error on failure.
+bool write(const QString &path, const CookieList &list, QString *error);
+
+// Reads the file into a map (later value of a repeated name wins, first place kept).
+// On any failure: an empty map and a short reason in *error.
+CookieMap read(const QString &path, QString *error);
+
+// "n1=v1; n2=v2" in map order, names and values as stored. Entries whose name or
+// value could not stand in a request header (control characters, anything outside
+// ISO-8859-1) are left out. Empty map: empty result (no header).
+QByteArray requestHeader(const CookieMap &cookies);
+
+} // namespace CookieFile

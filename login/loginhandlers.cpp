@@ -1,0 +1,90 @@
+// MainWindow's sign-in browser, cookie capture, cookie file and account check.
+#include "app/main.h"
+
+#include "app/httpclient.h"
+#include "app/storeaddress.h"
+#include "login/accountcheck.h"
+#include "login/cookiefile.h"
+#include "login/mywebengineview.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QIcon>
+#include <QMessageBox>
+#include <QNetworkCookie>
+#include <QTextCodec>
+#include <QWebEnginePage>
+
+namespace {
+
+bool decodeUtf8(const QByteArray &bytes, QString *text)
+{
+    QTextCodec::ConverterState state;
+    *text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+} // namespace
+
+void MainWindow::my_web()
+{
+    web = new MyWebEngineView(groupBox_5);
+    web->setFixedSize(320, 500);
+    web->move(10, 35);
+    web->page()->load(QUrl(StoreAddress::signInPage(StoreHosts::current())));
+    web->page()->setZoomFactor(0.95);
+}
+
+void MainWindow::onCookieAdd(const QNetworkCookie &cookie)
+{
+    QString name;
+    QString value;
+    const bool nameOk = decodeUtf8(cookie.name(), &name);
+    if (nameOk && decodeUtf8(cookie.value(), &value)) {
+        cookies.insert(name, value);
+        return;
+    }
+    // Such a cookie could not be written to cookie.txt as text; leave it out
+    // and say so once per name. Never its value.
+    const QString shown = nameOk ? name : QString::fromUtf8(cookie.name());
+    if (cookieNamesReported.contains(shown))
+        return;
+    cookieNamesReported.append(shown);
+    printf(QStringLiteral("Cookie %1 不是有效的 UTF-8 文本，已忽略").arg(shown));
+}
+
+CookieList MainWindow::get_cookie() const
+{
+    return cookies.entries();
+}
+
+void MainWindow::save_cookie()
+{
+    QString error;
+    if (!CookieFile::write(CookieFile::fileName(), get_cookie(), &error))
+        printf(error);
+}
+
+void MainWindow::cheek_account()
+{
+    QString error;
+    const CookieMap saved = MyWebEngineView::suning_cookie(&error);
+    if (!error.isEmpty())
+        printf(error);
+
+    HttpRequest request;
+    request.url = StoreAddress::orderList(StoreHosts::current());
+    request.cookieHeader = CookieFile::requestHeader(saved);
+    request.timeoutMs = AccountCheck::timeoutMs;
+    request.caFile = StoreHosts::current().ca_file;
+    const HttpResponse response = HttpClient::get(request);
+
+    QMessageBox box;
+    box.setWindowIcon(QIcon(QStringLiteral("./resouses/2.svg")));
+    box.setWindowTitle(AccountCheck::boxTitle());
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("取消"));
+    box.setText(AccountCheck::verdict(response));
+    box.exec();
+}

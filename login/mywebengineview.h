@@ -1,0 +1,18 @@
+#pragma once
+
+#include "login/cookiemap.h"
+
+#include <QWebEngineView>
+
+// The embedded browser in which the user signs in and applications are made.
+class MyWebEngineView : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    explicit MyWebEngineView(QWidget *parent = nullptr);
+
+    // The cookies saved in cookie.txt; empty when the file cannot be used, with
+    // the reason in *error when error is given.
+    static CookieMap suning_cookie(QString *error = nullptr);
+};

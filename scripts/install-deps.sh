@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that are missing, and nothing else.
+# Usage: install-deps.sh app|test
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config
+    qtbase5-dev qtwebengine5-dev libqt5svg5-dev libqt5webengine5 libqt5svg5
+    libcurl4-openssl-dev ca-certificates rapidjson-dev
+    fonts-arphic-uming
+)
+if [ "${1:-app}" = test ]; then
+    packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+// The values config.ini holds, as the form shows them.
+struct FormSettings
+{
+    QString includeKeywords; // textEdit's plain text, lines separated by '\n'
+    int includeSwitch = 0;   // checkBox's check state
+    QString excludeKeywords; // textEdit_2
+    int excludeSwitch = 0;   // checkBox_2
+    int sortId = -3;         // buttonGroup's checked id
+    std::array<int, 4> categories{{2, 2, 2, 2}}; // checkBox_4 .. checkBox_7
+
+    bool operator==(const FormSettings &o) const;
+};
+
+namespace ConfigFile {
+
+inline const QString fileName() { return QStringLiteral("config.ini"); }
+
+// The exact written form; eol is the platform's line end.
+QByteArray render(const FormSettings &settings, const QByteArray &eol);
+
+// Reads config.ini's content. Every value that is missing or of the wrong form
+// takes the form's initial state; *complete tells whether all six were read.
+FormSettings parse(const QByteArray &content, bool *complete);
+
+} // namespace ConfigFile

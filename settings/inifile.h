@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// Why a content was not accepted as an INI document.
+enum class IniError
+{
+    None,
+    NotUtf8,
+    ContentBeforeHeader, // a line other than empty or comment before the first header
+    UnknownLine,         // neither header, key line, comment nor continuation
+    EmptyKey,
+    DuplicateSection,
+    DuplicateKey, // within one section, letter case aside
+};
+
+// A small INI document in the form config.ini uses: sections in order, each
+// holding its keys in order. Section names are matched exactly, keys without
+// regard to letter case. Nothing in Qt reads or writes this form (QSettings
+// escapes and re-encodes), hence this class.
+class IniDocument
+{
+public:
+    struct Entry
+    {
+        QString key;
+        QString value; // lines separated by '\n'
+        bool operator==(const Entry &o) const { return key == o.key && value == o.value; }
+    };
+    struct Section
+    {
+        QString name;
+        QVector<Entry> entries;
+        bool operator==(const Section &o) const { return name == o.name && entries == o.entries; }
+    };
+
+    // Adds the section at the end unless it is there already.
+    void addSection(const QString &name);
+    // Adds the section and the key at the end when they are new; an existing
+    // key keeps its place and spelling and takes the new value.
+    void setValue(const QString &section, const QString &key, const QString &value);
+    std::optional<QString> value(const QString &section, const QString &key) const;
+    const QVector<Section> &sections() const { return m_sections; }
+
+    // Each section as "[name]", its "key = value" lines and one empty line, in
+    // UTF-8 without byte-order mark. A line break in a value goes on in a line
+    // indented by a tab. What the reader cannot give back: blanks at the ends
+    // of a value's lines, empty lines at its end, and a line after the first
+    // that starts with '#' or ';' (read as a comment). Keys must be non-empty,
+    // without '=', ':' or surrounding blanks, and not start with '#', ';' or
+    // '['; section names must be non-empty and without ']'.
+    QByteArray toUtf8(const QByteArray &eol) const;
+
+    // Reads a document; nothing when the content breaks a reading rule, and
+    // then *error says which.
+    static std::optional<IniDocument> fromUtf8(const QByteArray &content,
+                                               IniError *error = nullptr);
+
+    bool operator==(const IniDocument &o) const { return m_sections == o.m_sections; }
+
+private:
+    QVector<Section> m_sections;
+};

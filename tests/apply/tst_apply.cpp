@@ -1,0 +1,374 @@
+// Applications in the embedded browser: the page scripts, the row menu and the
+// batch, against the fake store's trial pages.
+#include "app/main.h"
+#include "app/storeaddress.h"
+#include "apply/applyproduct.h"
+#include "login/mywebengineview.h"
+#include "tests/support/fakestore.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+class TestApply : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { opened << url; }
+
+private Q_SLOTS:
+    void init();
+    void noScriptsBeforeFirstApplication();
+    void firstApplicationClicksEachButtonOnce();
+    void laterApplicationsDoNotMultiplyClicks();
+    void failedLoadStillRunsScripts();
+    void missingElementLogsNothing();
+    void rowMenu_data();
+    void rowMenu();
+    void batchAppliesWorkingListInOrder();
+    void emptyBatch();
+    void closingDuringBatchEndsPromptly();
+
+private:
+    QList<QUrl> opened;
+};
+
+namespace {
+
+struct Click
+{
+    QString cls;
+    QString page;
+    int n; // the click's number on its page
+};
+
+// The clicks reported so far, in the order they were made. Reports travel on
+// separate connections, so their arrival order proves nothing: the follow-up
+// page's clicks come after the trial page's, and each page numbers its own.
+QVector<Click> clicks()
+{
+    QVector<Click> list;
+    for (const auto &r : FakeStore::requests()) {
+        if (!r.path.startsWith(QStringLiteral("/__click?")))
+            continue;
+        const QUrlQuery query(QUrl(r.path).query());
+        list.append({query.queryItemValue(QStringLiteral("cls"), QUrl::FullyDecoded),
+                     query.queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded),
+                     query.queryItemValue(QStringLiteral("n")).toInt()});
+    }
+    const auto followUp = [](const Click &c) {
+        return c.page.startsWith(QStringLiteral("/order_confirm"));
+    };
+    std::stable_sort(list.begin(), list.end(), [&](const Click &a, const Click &b) {
+        return std::make_pair(followUp(a), a.n) < std::make_pair(followUp(b), b.n);
+    });
+    return list;
+}
+
+QStringList clickClasses()
+{
+    QStringList classes;
+    for (const Click &c : clicks())
+        classes << c.cls;
+    return classes;
+}
+
+const QString houseShop = QStringLiteral("house_shop");
+const QString applyIt = QStringLiteral("applyIt bottomApply");
+const QString submit = QStringLiteral("fixed_order_submit");
+
+void waitForSignIn(MainWindow &window)
+{
+    QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
+    QVERIFY(loaded.wait(20000));
+}
+
+// Waits until the three clicks of one application have come in, then a little
+// more, so that any extra click would have arrived too.
+void waitForClicks(int count)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(clicks().size() >= count, 20000);
+    QTest::qWait(1500);
+}
+
+ProductRow row(const QString &name, const QString &id, int price)
+{
+    ProductRow r;
+    r.name = name;
+    r.id = id;
+    r.price = Price::fromInteger(QString::number(price));
+    r.picture = QStringLiteral("https://127.0.0.1:1/none.png");
+    return r;
+}
+
+// Chooses `entry` in the next popup menu, or dismisses it when entry is empty.
+void chooseInNextMenu(const QString &entry, QStringList *entries)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, entry, entries] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->deleteLater();
+        for (QAction *a : menu->actions())
+            *entries << a->text();
+        for (QAction *a : menu->actions()) {
+            if (a->text() == entry) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    timer->start();
+}
+
+} // namespace
+
+void TestApply::init()
+{
+    FakeStore::setRoutes({});
+    FakeStore::clearRequests();
+    opened.clear();
+}
+
+void TestApply::noScriptsBeforeFirstApplication()
+{
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
+    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/sy_content.html?productId=1")));
+    QVERIFY(loaded.wait(20000));
+    QTest::qWait(1500);
+    QVERIFY(clicks().isEmpty());
+}
+
+void TestApply::firstApplicationClicksEachButtonOnce()
+{
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    window.textBrowser->clear();
+    window.apply(QStringLiteral("100"), QStringLiteral("耳机"));
+    QCOMPARE(window.web->page()->zoomFactor(), 0.95);
+    QCOMPARE(window.web->page()->requestedUrl(),
+             QUrl(StoreAddress::trialPage(StoreHosts::current(), QStringLiteral("100"))));
+    QVERIFY(window.web->page()->requestedUrl().toString().endsWith(
+        QStringLiteral("/sy_content.html?productId=100")));
+
+    waitForClicks(3);
+    const QVector<Click> seen = clicks();
+    QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
+    QCOMPARE(seen[0].page, QStringLiteral("/sy_content.html?productId=100"));
+    QCOMPARE(seen[2].page, QStringLiteral("/order_confirm.html?productId=100"));
+    QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("\n开始申请：耳机"));
+}
+
+void TestApply::laterApplicationsDoNotMultiplyClicks()
+{
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    for (int i = 1; i <= 3; ++i) {
+        window.apply(QString::number(i), QStringLiteral("p%1").arg(i));
+        waitForClicks(3 * i);
+    }
+    QCOMPARE(clicks().size(), 9);
+
+    // one more completed load, opened by hand: still one click of each
+    FakeStore::clearRequests();
+    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/sy_content.html?productId=7")));
+    waitForClicks(3);
+    QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
+}
+
+void TestApply::failedLoadStillRunsScripts()
+{
+    // The page's elements are there, but a picture never arrives; stopping the
+    // load makes it fail.
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>"
+        "var n=0;function report(el){fetch('/__click?cls='+encodeURIComponent(el.className)+"
+        "'&page=s&n='+(++n),"
+        "{keepalive:true});return false;}</script></head><body>"
+        "<a class=\"house_shop\" onclick=\"return report(this)\">a</a>"
+        "<a class=\"applyIt bottomApply\" onclick=\"return report(this)\">b</a>"
+        "<a class=\"fixed_order_submit\" onclick=\"return report(this)\">c</a>"
+        "<img src=\"/never.png\"></body></html>");
+    FakeStore::setRoutes(QJsonObject{
+        {QStringLiteral("/stalled.html"),
+         QJsonObject{{QStringLiteral("body"), page},
+                     {QStringLiteral("headers"),
+                      QJsonObject{{QStringLiteral("Content-Type"),
+                                   QStringLiteral("text/html; charset=utf-8")}}}}},
+        {QStringLiteral("/never.png"), QJsonObject{{QStringLiteral("delay_ms"), 600000}}}});
+
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    window.apply(QStringLiteral("1"), QStringLiteral("x"));
+    waitForClicks(3);
+    FakeStore::clearRequests();
+
+    QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
+    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/stalled.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(!FakeStore::waitForRequests(
+                                  [](const QVector<FakeStore::Request> &rs) {
+                                      for (const auto &r : rs) {
+                                          if (r.path == QStringLiteral("/never.png"))
+                                              return true;
+                                      }
+                                      return false;
+                                  },
+                                  100)
+                                  .isEmpty(),
+                             20000);
+    window.web->page()->triggerAction(QWebEnginePage::Stop);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(loaded.last().first().toBool(), false);
+    waitForClicks(3);
+    QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
+}
+
+void TestApply::missingElementLogsNothing()
+{
+    FakeStore::setRoutes(QJsonObject{
+        {QStringLiteral("/sy_content.html"),
+         QJsonObject{{QStringLiteral("body"), QStringLiteral("<html><body>售罄</body></html>")},
+                     {QStringLiteral("headers"),
+                      QJsonObject{{QStringLiteral("Content-Type"),
+                                   QStringLiteral("text/html; charset=utf-8")}}}}}});
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    window.textBrowser->clear();
+    QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
+    window.apply(QStringLiteral("5"), QStringLiteral("无按钮"));
+    QVERIFY(loaded.count() > 0 || loaded.wait(20000));
+    QTest::qWait(1000);
+    QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("\n开始申请：无按钮"));
+    QVERIFY(clicks().isEmpty());
+}
+
+void TestApply::rowMenu_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("apply") << QStringLiteral("申请此项");
+    QTest::newRow("view") << QStringLiteral("在网页中查看");
+    QTest::newRow("remove") << QStringLiteral("删除此信息");
+    QTest::newRow("dismissed") << QString();
+}
+
+void TestApply::rowMenu()
+{
+    QFETCH(QString, entry);
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    window.filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("100"), 3),
+                              row(QStringLiteral("乙"), QStringLiteral("200"), 2),
+                              row(QStringLiteral("丙"), QStringLiteral("300"), 1)};
+    window.display();
+    window.tableWidget->setCurrentCell(1, 0);
+    window.textBrowser->clear();
+
+    QStringList entries;
+    chooseInNextMenu(entry, &entries);
+    const QRect cell = window.tableWidget->visualItemRect(window.tableWidget->item(1, 0));
+    Q_EMIT window.tableWidget->customContextMenuRequested(cell.center());
+    QCOMPARE(entries, QStringList({QStringLiteral("申请此项"), QStringLiteral("在网页中查看"),
+                                   QStringLiteral("删除此信息")}));
+
+    QStringList names;
+    for (int r = 0; r < window.tableWidget->rowCount(); ++r)
+        names << window.tableWidget->item(r, 0)->text();
+
+    if (entry == QStringLiteral("申请此项")) {
+        QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("\n开始申请：乙"));
+        QVERIFY(window.web->page()->requestedUrl().toString().endsWith(
+            QStringLiteral("/sy_content.html?productId=200")));
+    } else if (entry == QStringLiteral("在网页中查看")) {
+        QCOMPARE(opened, QList<QUrl>({QUrl(StoreAddress::trialPage(StoreHosts::current(),
+                                                                   QStringLiteral("200")))}));
+        QVERIFY(opened.first().toString().endsWith(QStringLiteral("/sy_content.html?productId=200")));
+    } else if (entry == QStringLiteral("删除此信息")) {
+        QCOMPARE(names, QStringList({QStringLiteral("甲"), QStringLiteral("丙")}));
+        QCOMPARE(window.filtrated_items.size(), 3);
+        QTest::mouseClick(window.radioButton_2, Qt::LeftButton); // the row comes back
+        QCOMPARE(window.tableWidget->rowCount(), 3);
+    }
+    if (entry != QStringLiteral("删除此信息"))
+        QCOMPARE(names.size(), 3);
+    if (entry != QStringLiteral("在网页中查看"))
+        QVERIFY(opened.isEmpty());
+    if (entry != QStringLiteral("申请此项"))
+        QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("开始申请")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestApply::batchAppliesWorkingListInOrder()
+{
+    MainWindow window;
+    window.show();
+    waitForSignIn(window);
+    window.batchPause = std::chrono::milliseconds(300);
+    window.filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("1"), 3),
+                              row(QStringLiteral("乙"), QStringLiteral("2"), 2),
+                              row(QStringLiteral("丙"), QStringLiteral("3"), 1)};
+    window.display();
+    window.tableWidget->removeRow(1); // still applied for
+    window.textBrowser->clear();
+
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")),
+                             30000);
+    QCOMPARE(window.textBrowser->toPlainText(),
+             QStringLiteral("开始批量申请操作\n\n\n开始申请：甲\n\n开始申请：乙\n\n开始申请：丙\n\n结束工作！"));
+    QVERIFY(window.web->page()->requestedUrl().toString().endsWith(
+        QStringLiteral("/sy_content.html?productId=3")));
+}
+
+void TestApply::emptyBatch()
+{
+    MainWindow window;
+    window.textBrowser->clear();
+    window.pushButton_4->click();
+    QTRY_VERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")));
+    QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("开始批量申请操作\n\n\n结束工作！"));
+}
+
+void TestApply::closingDuringBatchEndsPromptly()
+{
+    auto *window = new MainWindow;
+    window->filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("1"), 3),
+                               row(QStringLiteral("乙"), QStringLiteral("2"), 2)};
+    window->pushButton_4->click();
+    QTRY_VERIFY(window->textBrowser->toPlainText().contains(QStringLiteral("开始申请：甲")));
+    QElapsedTimer clock;
+    clock.start();
+    delete window; // the 10-second pause wakes at once
+    QVERIFY(clock.elapsed() < 3000);
+}
+
+QTEST_MAIN(TestApply)
+#include "tst_apply.moc"

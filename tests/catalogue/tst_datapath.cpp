@@ -1,0 +1,123 @@
+#include "catalogue/datapath.h"
+
+#include "catalogue/productlist.h"
+
+#include <QtTest>
+
+// From category answers (bytes) to the working list.
+class TestDataPath : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void joinsReadableBodiesInOrder();
+    void filtersThenSorts_data();
+    void filtersThenSorts();
+};
+
+namespace {
+
+QByteArray answer(const QString &products)
+{
+    return QStringLiteral("getFreeTabData({\"code\":\"1\",\"data\":{\"productBriefInfoDTOList\":[%1]}})")
+        .arg(products)
+        .toUtf8();
+}
+
+QString product(const QString &name, int applyId, const QString &price)
+{
+    return QStringLiteral("{\"applyId\":%1,\"productName\":\"%2\",\"refPrice\":\"%3\","
+                          "\"totalCopyNumSum\":5,\"sellPoint\":\"s\",\"productImg400\":\"//i\","
+                          "\"productId\":7}")
+        .arg(applyId)
+        .arg(name, price);
+}
+
+QStringList names(const ProductRows &rows)
+{
+    QStringList result;
+    for (const ProductRow &row : rows)
+        result.append(row.name);
+    return result;
+}
+
+ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
+{
+    ProductRows rows;
+    for (int i = 0; i < rowNames.size(); ++i) {
+        ProductRow row;
+        row.name = rowNames.at(i);
+        Price::parse(prices.at(i), &row.price);
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestDataPath::joinsReadableBodiesInOrder()
+{
+    const QVector<QByteArray> bodies = {
+        answer(product(QStringLiteral("电饭煲"), 0, QStringLiteral("299.00")) + QLatin1Char(',')
+               + product(QStringLiteral("已申请"), 88, QStringLiteral("1"))),
+        QByteArray("<html>busy</html>"),
+        answer(QStringLiteral("{\"applyId\":0,\"productName\":1},")),
+        answer(product(QStringLiteral("面霜"), 0, QStringLiteral("59")) + QLatin1Char(',')
+               + product(QStringLiteral("纸尿裤"), 0, QStringLiteral("12.50")))};
+
+    const ProductRows rows = DataPath::rowsFromBodies(bodies);
+    QCOMPARE(names(rows), (QStringList{QStringLiteral("电饭煲"), QStringLiteral("面霜"),
+                                       QStringLiteral("纸尿裤")}));
+    QCOMPARE(rows.at(0).display(ProductRow::PriceColumn), QStringLiteral("299.0"));
+    QCOMPARE(rows.at(2).display(ProductRow::PriceColumn), QStringLiteral("12.5"));
+}
+
+void TestDataPath::filtersThenSorts_data()
+{
+    QTest::addColumn<bool>("include");
+    QTest::addColumn<QString>("includeText");
+    QTest::addColumn<bool>("exclude");
+    QTest::addColumn<QString>("excludeText");
+    QTest::addColumn<int>("sortId");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("neither filter: sorted delivery")
+        << false << "x" << false << "" << ProductList::ascendingId
+        << QStringList{QStringLiteral("A2"), QStringLiteral("B1"), QStringLiteral("A1B"),
+                       QStringLiteral("C")};
+    QTest::newRow("exclude works on the include result, duplicates alike")
+        << true << "A\nB" << true << "2" << ProductList::descendingId
+        << QStringList{QStringLiteral("A1B"), QStringLiteral("A1B"), QStringLiteral("B1")};
+    QTest::newRow("unticked boxes ignore their texts")
+        << false << "Z" << false << "" << -1
+        << QStringList{QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"),
+                       QStringLiteral("C")};
+    QTest::newRow("empty exclude line empties the list")
+        << true << "A" << true << "\n" << ProductList::ascendingId << QStringList();
+}
+
+void TestDataPath::filtersThenSorts()
+{
+    QFETCH(bool, include);
+    QFETCH(QString, includeText);
+    QFETCH(bool, exclude);
+    QFETCH(QString, excludeText);
+    QFETCH(int, sortId);
+    QFETCH(QStringList, expected);
+
+    const ProductRows delivered =
+        rowsPriced({QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"),
+                    QStringLiteral("C")},
+                   {QStringLiteral("9"), QStringLiteral("4.5"), QStringLiteral("1"),
+                    QStringLiteral("9.0")});
+    DataPath::Choices choices;
+    choices.include = include;
+    choices.includeText = includeText;
+    choices.exclude = exclude;
+    choices.excludeText = excludeText;
+    choices.sortId = sortId;
+    QCOMPARE(names(DataPath::workingList(delivered, choices)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestDataPath)
+#include "tst_datapath.moc"

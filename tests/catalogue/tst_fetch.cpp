@@ -1,0 +1,420 @@
+// Fetching, filtering, sorting, showing and previewing the trial catalogue,
+// against the fake store.
+#include "app/main.h"
+#include "catalogue/getproduct.h"
+#include "login/cookiefile.h"
+#include "tests/support/fakestore.h"
+
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+
+class TestFetch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void chosenCategoriesInOrderWithCookies();
+    void noCategoryWarnsAndDoesNothing();
+    void productsAreReadDroppedAndShown();
+    void failedCategoryIsLoggedOthersKept();
+    void everyCategoryFailingKeepsTable();
+    void filtersAndSortButtons();
+    void silentStoreHitsTimeLimitWindowStaysUsable();
+    void closingDuringFetchStopsItAtOnce();
+    void preview();
+};
+
+namespace {
+
+const QString categoryPath = QStringLiteral(
+    "/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/getFreeTabData-1-10%1--1-1000.jsonp");
+
+QString pathFor(const char *code)
+{
+    return categoryPath.arg(QLatin1String(code));
+}
+
+QString product(const QString &name, const QString &price, const QString &id, int applyId = 0,
+                const QString &image = QStringLiteral("//img/none.png"))
+{
+    return QStringLiteral("{\"applyId\":%1,\"productName\":\"%2\",\"refPrice\":\"%3\","
+                          "\"totalCopyNumSum\":5,\"sellPoint\":\"好\",\"productImg400\":\"%4\","
+                          "\"productId\":%5}")
+        .arg(applyId)
+        .arg(name, price, image, id);
+}
+
+QString categoryBody(const QStringList &products)
+{
+    return QStringLiteral("getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[%1]}})")
+        .arg(products.join(QLatin1Char(',')));
+}
+
+QJsonObject answer(const QString &body,
+                   const QString &type = QStringLiteral("application/javascript; charset=utf-8"))
+{
+    return QJsonObject{{QStringLiteral("headers"),
+                        QJsonObject{{QStringLiteral("Content-Type"), type}}},
+                       {QStringLiteral("body"), body}};
+}
+
+QStringList logLines(const MainWindow &window)
+{
+    return window.textBrowser->toPlainText().split(QLatin1Char('\n'));
+}
+
+QStringList column(const QTableWidget *table, int c)
+{
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts << (table->item(r, c) ? table->item(r, c)->text() : QStringLiteral("<none>"));
+    return texts;
+}
+
+bool finished(const MainWindow &window)
+{
+    return window.worker() && window.worker()->isFinished();
+}
+
+void waitForFetch(const MainWindow &window)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(finished(window), 30000);
+    QTest::qWait(50); // let the queued deliveries run
+}
+
+void tick(MainWindow &window, std::initializer_list<QCheckBox *> boxes)
+{
+    for (QCheckBox *b : {window.checkBox_4, window.checkBox_5, window.checkBox_6,
+                         window.checkBox_7})
+        b->setChecked(false);
+    for (QCheckBox *b : boxes)
+        b->setChecked(true);
+}
+
+QByteArray pngOf(QColor color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// A worker() accessor keeps the tests off the slot's internals.
+void TestFetch::init()
+{
+    FakeStore::setRoutes({});
+    FakeStore::clearRequests();
+    QFile::remove(QStringLiteral("config.ini"));
+    QString error;
+    QVERIFY(CookieFile::write(CookieFile::fileName(),
+                              {{QStringLiteral("sid"), QStringLiteral("abc")},
+                               {QStringLiteral("u"), QStringLiteral("张")}},
+                              &error));
+}
+
+void TestFetch::chosenCategoriesInOrderWithCookies()
+{
+    const QString redirected = QStringLiteral("/elsewhere/4.jsonp");
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("1"), answer(categoryBody({product(QStringLiteral("甲"), QStringLiteral("5"),
+                                                    QStringLiteral("1"))}))},
+        // a cross-host redirect: the cookies go with both hops
+        {pathFor("4"), QJsonObject{{QStringLiteral("redirect"),
+                                    QStringLiteral("https://%1%2")
+                                        .arg(FakeStore::otherHost(), redirected)}}},
+        {redirected, answer(categoryBody({product(QStringLiteral("乙"), QStringLiteral("3"),
+                                                  QStringLiteral("2"))}))},
+    });
+    // "张" cannot stand in a header: that entry is left out
+    const QString header = QStringLiteral("sid=abc");
+
+    MainWindow window;
+    tick(window, {window.checkBox_5, window.checkBox_7});
+    window.textBrowser->clear();
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    waitForFetch(window);
+
+    QStringList paths;
+    for (const auto &r : FakeStore::requests()) {
+        if (r.path.contains(QStringLiteral("getFreeTabData")) || r.path == redirected) {
+            paths << r.path;
+            QVERIFY2(r.hasCookie && r.cookie == header, qPrintable(r.path + r.cookie));
+        }
+    }
+    QCOMPARE(paths, QStringList({pathFor("1"), pathFor("4"), redirected}));
+
+    const QStringList expectedLog = {
+        QStringLiteral("正在获取第 1 类商品信息..."), QStringLiteral("正在获取第 2 类商品信息..."),
+        QStringLiteral("正在清理已申请过的商品信息..."), QString(), QStringLiteral("排序完毕！"),
+        QString()};
+    QCOMPARE(logLines(window), expectedLog);
+    QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
+}
+
+void TestFetch::noCategoryWarnsAndDoesNothing()
+{
+    MainWindow window;
+    window.filtrated_items = {ProductRow{}};
+    window.display();
+    tick(window, {});
+    window.checkBox_6->setCheckState(Qt::PartiallyChecked); // does not count
+    window.textBrowser->clear();
+
+    QString title, text;
+    QTimer::singleShot(200, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("选择分类"));
+    QCOMPARE(text, QStringLiteral("请至少选择一项商品分类！"));
+    QVERIFY(!window.worker());
+    QVERIFY(window.textBrowser->toPlainText().isEmpty());
+    QCOMPARE(window.tableWidget->rowCount(), 1);
+    QTest::qWait(100);
+    QVERIFY(FakeStore::requests().isEmpty());
+}
+
+void TestFetch::productsAreReadDroppedAndShown()
+{
+    const QString twenty = QStringLiteral("12345678901234567890");
+    FakeStore::writeFile(QStringLiteral("gbk.jsonp"),
+                         QByteArray("x({\"productBriefInfoDTOList\":[{\"applyId\":0,"
+                                    "\"productName\":\"\xca\xd6\xbb\xfa\",\"refPrice\":\"12.50\","
+                                    "\"totalCopyNumSum\":\"3\xb7\xdd\",\"sellPoint\":\"s\","
+                                    "\"productImg400\":\"//i/2.png\",\"productId\":\"77\"}]}})"));
+    const QString shared = product(QStringLiteral("共享"), QStringLiteral("59"), QStringLiteral("9"));
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("3"),
+         answer(categoryBody({product(QStringLiteral("贵"), QStringLiteral("299.00"), twenty),
+                              product(QStringLiteral("已申请"), QStringLiteral("not a price"),
+                                      QStringLiteral("5"), 1),
+                              shared}))},
+        {pathFor("1"), QJsonObject{{QStringLiteral("headers"),
+                                    QJsonObject{{QStringLiteral("Content-Type"),
+                                                 QStringLiteral("text/plain; charset=GBK")}}},
+                                   {QStringLiteral("body_file"), QStringLiteral("gbk.jsonp")}}},
+        {pathFor("2"), answer(categoryBody({shared}))},
+        {pathFor("4"), answer(categoryBody({}))},
+    });
+
+    MainWindow window;
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    waitForFetch(window);
+
+    // descending by price; the product in two categories is there twice
+    QCOMPARE(column(window.tableWidget, 0),
+             QStringList({QStringLiteral("贵"), QStringLiteral("共享"), QStringLiteral("共享"),
+                          QStringLiteral("手机")}));
+    QCOMPARE(column(window.tableWidget, 1),
+             QStringList({QStringLiteral("299.0"), QStringLiteral("59"), QStringLiteral("59"),
+                          QStringLiteral("12.5")}));
+    QCOMPARE(column(window.tableWidget, 2),
+             QStringList({QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5"),
+                          QStringLiteral("3份")}));
+    QCOMPARE(column(window.tableWidget, 5),
+             QStringList({twenty, QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("77")}));
+    QCOMPARE(column(window.tableWidget, 4).last(), QStringLiteral("https://i/2.png"));
+    QCOMPARE(window.filtrated_items.size(), 4);
+    QCOMPARE(window.tableWidget->rowHeight(0), 30);
+    QCOMPARE(window.tableWidget->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+}
+
+void TestFetch::failedCategoryIsLoggedOthersKept()
+{
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("3"), answer(QStringLiteral("<html>维护中</html>"))},
+        // a nested object ends the cut early: not a JSON array
+        {pathFor("1"), answer(QStringLiteral("x({\"productBriefInfoDTOList\":[{\"applyId\":0,"
+                                             "\"o\":{\"a\":1}}]}})"))},
+        {pathFor("2"), answer(categoryBody({product(QStringLiteral("好"), QStringLiteral("1"),
+                                                    QStringLiteral("1")),
+                                            QStringLiteral("{\"applyId\":0}")}))},
+        {pathFor("4"), QJsonObject{{QStringLiteral("status"), 404}}},
+    });
+    MainWindow window;
+    window.textBrowser->clear();
+    window.pushButton_3->click();
+    waitForFetch(window);
+
+    const QStringList log = logLines(window);
+    QCOMPARE(log.value(0), QStringLiteral("正在获取第 1 类商品信息..."));
+    QCOMPARE(log.value(1), FetchText::noProductList(1));
+    QCOMPARE(log.value(2), QStringLiteral("正在获取第 2 类商品信息..."));
+    QVERIFY2(log.value(3).startsWith(QStringLiteral("第 2 类")), qPrintable(log.value(3)));
+    QCOMPARE(log.value(5), FetchText::skipped(3, 1));
+    QCOMPARE(log.value(7), FetchText::noProductList(4));
+    QCOMPARE(log.value(8), QStringLiteral("正在清理已申请过的商品信息..."));
+    QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("好")}));
+}
+
+void TestFetch::everyCategoryFailingKeepsTable()
+{
+    MainWindow window;
+    ProductRow kept;
+    kept.name = QStringLiteral("旧");
+    window.filtrated_items = {kept};
+    window.display();
+    tick(window, {window.checkBox_4});
+    window.pushButton_3->click(); // the store answers 404 everywhere
+    waitForFetch(window);
+    QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("旧")}));
+    QCOMPARE(window.filtrated_items.size(), 1);
+    QVERIFY(window.textBrowser->toPlainText().contains(FetchText::allFailed()));
+    QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("排序完毕！")));
+}
+
+void TestFetch::filtersAndSortButtons()
+{
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("3"),
+         answer(categoryBody({product(QStringLiteral("a手机"), QStringLiteral("5"), QStringLiteral("1")),
+                              product(QStringLiteral("b耳机"), QStringLiteral("3"), QStringLiteral("2")),
+                              product(QStringLiteral("c手机耳机"), QStringLiteral("5.0"),
+                                      QStringLiteral("3")),
+                              product(QStringLiteral("d手机壳"), QStringLiteral("3"),
+                                      QStringLiteral("4"))}))}});
+    MainWindow window;
+    tick(window, {window.checkBox_4});
+    window.textEdit->setPlainText(QStringLiteral("手机\n耳机"));
+    window.checkBox->setChecked(true);
+    window.textEdit_2->setPlainText(QStringLiteral("壳"));
+    window.checkBox_2->setChecked(true);
+    window.radioButton->click(); // ascending
+    window.textBrowser->clear();
+    window.pushButton_3->click();
+    waitForFetch(window);
+
+    // include: 手机 group (a, c, d), then 耳机 group (b, c); exclude drops d; stable sort
+    QCOMPARE(column(window.tableWidget, 0),
+             QStringList({QStringLiteral("b耳机"), QStringLiteral("a手机"),
+                          QStringLiteral("c手机耳机"), QStringLiteral("c手机耳机")}));
+    const QStringList log = logLines(window);
+    QVERIFY(log.contains(QStringLiteral("正在保留设定想要的商品信息...")));
+    QVERIFY(log.contains(QStringLiteral("正在清除不想要的商品信息...")));
+
+    QTest::mouseClick(window.radioButton_2, Qt::LeftButton);
+    QCOMPARE(column(window.tableWidget, 0),
+             QStringList({QStringLiteral("a手机"), QStringLiteral("c手机耳机"),
+                          QStringLiteral("c手机耳机"), QStringLiteral("b耳机")}));
+
+    // a removed row comes back on a click of the chosen button
+    window.tableWidget->removeRow(0);
+    QCOMPARE(window.tableWidget->rowCount(), 3);
+    QTest::mouseClick(window.radioButton_2, Qt::LeftButton);
+    QCOMPARE(window.tableWidget->rowCount(), 4);
+}
+
+void TestFetch::silentStoreHitsTimeLimitWindowStaysUsable()
+{
+    QJsonObject silent = answer(categoryBody({}));
+    silent[QStringLiteral("delay_ms")] = 120000;
+    FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
+    MainWindow window;
+    tick(window, {window.checkBox_4});
+    window.textBrowser->clear();
+    window.pushButton_3->click();
+
+    // the interface thread goes on; a second start is refused
+    QTRY_VERIFY(window.worker() && window.worker()->isRunning());
+    QElapsedTimer clock;
+    clock.start();
+    window.pushButton_3->click();
+    window.pushButton_4->click();
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(window.textBrowser->toPlainText().count(
+                 QStringLiteral("当前任务尚未完成，请稍后再试！")),
+             2);
+
+    waitForFetch(window);
+    QVERIFY(clock.elapsed() >= GetProduct::requestTimeoutMs - 1000);
+    const QString log = window.textBrowser->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("第 1 类商品信息获取失败")), qPrintable(log));
+}
+
+void TestFetch::closingDuringFetchStopsItAtOnce()
+{
+    QJsonObject silent = answer(categoryBody({}));
+    silent[QStringLiteral("delay_ms")] = 120000;
+    FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
+    auto *window = new MainWindow;
+    tick(*window, {window->checkBox_4});
+    window->pushButton_3->click();
+    QTRY_VERIFY(FakeStore::requests().size() >= 1);
+    QElapsedTimer clock;
+    clock.start();
+    delete window; // stops the worker, aborting its request
+    QVERIFY2(clock.elapsed() < 5000, "the fetch was waited for instead of stopped");
+}
+
+void TestFetch::preview()
+{
+    const QString origin = QStringLiteral("//%1").arg(FakeStore::host());
+    FakeStore::writeFile(QStringLiteral("red.png"), pngOf(Qt::red));
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("3"),
+         answer(categoryBody(
+             {product(QStringLiteral("图"), QStringLiteral("3"), QStringLiteral("1"), 0,
+                      origin + QStringLiteral("/red.png")),
+              product(QStringLiteral("文"), QStringLiteral("2"), QStringLiteral("2"), 0,
+                      origin + QStringLiteral("/text")),
+              product(QStringLiteral("断"), QStringLiteral("1"), QStringLiteral("3"), 0,
+                      QStringLiteral("//127.0.0.1:1/x.png"))}))},
+        {QStringLiteral("/red.png"), QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")},
+                                                 {QStringLiteral("headers"),
+                                                  QJsonObject{{QStringLiteral("Content-Type"),
+                                                               QStringLiteral("image/png")}}}}},
+        {QStringLiteral("/text"), answer(QStringLiteral("not an image"))},
+    });
+    MainWindow window;
+    tick(window, {window.checkBox_4});
+    window.pushButton_3->click();
+    waitForFetch(window);
+    QCOMPARE(window.tableWidget->rowCount(), 3);
+    QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
+
+    window.tableWidget->selectRow(0);
+    QVERIFY(window.label->pixmap() && !window.label->pixmap()->isNull());
+    QCOMPARE(window.label->pixmap()->toImage().pixelColor(0, 0), QColor(Qt::red));
+    QVERIFY(window.label->hasScaledContents());
+    QVERIFY(window.label->text().isEmpty());
+
+    // a failed download leaves the preview as it was and says so
+    window.textBrowser->clear();
+    window.tableWidget->selectRow(2);
+    QVERIFY(window.label->pixmap() && !window.label->pixmap()->isNull());
+    QCOMPARE(window.textBrowser->toPlainText().count(QLatin1Char('\n')), 0);
+    QVERIFY(window.textBrowser->toPlainText().startsWith(QStringLiteral("商品图片下载失败")));
+
+    // a body that is not an image blanks it
+    window.tableWidget->selectRow(1);
+    QVERIFY(!window.label->pixmap() || window.label->pixmap()->isNull());
+}
+
+QTEST_MAIN(TestFetch)
+#include "tst_fetch.moc"

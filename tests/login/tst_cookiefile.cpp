@@ -1,0 +1,441 @@
+#include "login/cookiefile.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(CookieList)
+Q_DECLARE_METATYPE(CookieMap)
+
+// Readable failure output for lists: name=value pairs with escapes visible.
+char *toString(const CookieList &list)
+{
+    QByteArray text;
+    for (const CookieRecord &r : list)
+        text += r.name.toUtf8().toPercentEncoding(" ") + '=' +
+                r.value.toUtf8().toPercentEncoding(" ") + ' ';
+    return qstrdup(text.constData());
+}
+
+namespace {
+
+CookieList one(const QString &name, const QString &value)
+{
+    return {{name, value}};
+}
+
+QString fromUcs4(uint cp)
+{
+    return QString::fromUcs4(&cp, 1);
+}
+
+QByteArray record(const QByteArray &name, const QByteArray &value)
+{
+    return "[{'name': " + name + ", 'value': " + value + "}]";
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestCookieFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void render_data();
+    void render();
+    void roundTrip_data() { render_data(); }
+    void roundTrip();
+
+    void parseWiderForms_data();
+    void parseWiderForms();
+    void parseRejects_data();
+    void parseRejects();
+
+    void writeReplacesWholeFileOwnerOnly();
+    void readMergesRepeatedNames();
+    void readFailuresGiveEmptyMapAndReason_data();
+    void readFailuresGiveEmptyMapAndReason();
+    void readMissingFile();
+    void writeFailureReported();
+    void concurrentReaderNeverSeesHalfFile();
+
+    void requestHeader_data();
+    void requestHeader();
+};
+
+void TestCookieFile::render_data()
+{
+    QTest::addColumn<CookieList>("list");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString n = QStringLiteral("n");
+    QTest::newRow("no cookies") << CookieList() << QByteArray("[]");
+    QTest::newRow("two cookies, 58 bytes")
+        << CookieList{{QStringLiteral("a"), QStringLiteral("1")},
+                      {QStringLiteral("b"), QStringLiteral("2")}}
+        << QByteArray("[{'name': 'a', 'value': '1'}, {'name': 'b', 'value': '2'}]");
+    QTest::newRow("empty name and value") << one(QString(), QString()) << record("''", "''");
+    QTest::newRow("apostrophe only: double quotes, nothing escaped")
+        << one(n, QStringLiteral("it's 'x'")) << record("'n'", "\"it's 'x'\"");
+    QTest::newRow("double quote only: apostrophes")
+        << one(n, QStringLiteral("say \"hi\"")) << record("'n'", "'say \"hi\"'");
+    QTest::newRow("both quotes: apostrophes escaped")
+        << one(n, QStringLiteral("a'b\"c'")) << record("'n'", "'a\\'b\"c\\''");
+    QTest::newRow("backslash") << one(QStringLiteral("a\\b"), QStringLiteral("\\"))
+                               << record("'a\\\\b'", "'\\\\'");
+    QTest::newRow("backslash between double quotes")
+        << one(n, QStringLiteral("it's\\")) << record("'n'", "\"it's\\\\\"");
+    QTest::newRow("tab, line feed, carriage return")
+        << one(n, QStringLiteral("a\tb\nc\rd")) << record("'n'", "'a\\tb\\nc\\rd'");
+    QTest::newRow("other C0 and DEL as \\x")
+        << one(n, QString(QChar(0)) + QChar(1) + QChar(0x1b) + QChar(0x1f) + QChar(0x7f))
+        << record("'n'", "'\\x00\\x01\\x1b\\x1f\\x7f'");
+    QTest::newRow("printable ASCII as is")
+        << one(n, QStringLiteral(" ~!#$%&()*+,-./:;<=>?@[]^_`{|}"))
+        << record("'n'", "' ~!#$%&()*+,-./:;<=>?@[]^_`{|}'");
+    QTest::newRow("no-break space, C1 control, soft hyphen as \\x")
+        << one(n, QString(QChar(0xa0)) + QChar(0x85) + QChar(0xad))
+        << record("'n'", "'\\xa0\\x85\\xad'");
+    QTest::newRow("printable Latin-1 as UTF-8")
+        << one(n, QStringLiteral("é×")) << record("'n'", "'é×'");
+    QTest::newRow("Chinese name as itself, 3 bytes")
+        << one(QStringLiteral("登"), QStringLiteral("录")) << record("'\xe7\x99\xbb'", "'录'");
+    QTest::newRow("ideographic space (Zs)")
+        << one(n, fromUcs4(0x3000)) << record("'n'", "'\\u3000'");
+    QTest::newRow("zero width space (Cf)")
+        << one(n, fromUcs4(0x200b)) << record("'n'", "'\\u200b'");
+    QTest::newRow("private use (Co)") << one(n, fromUcs4(0xe000)) << record("'n'", "'\\ue000'");
+    QTest::newRow("unassigned (Cn)") << one(n, fromUcs4(0x378)) << record("'n'", "'\\u0378'");
+    QTest::newRow("line and paragraph separators")
+        << one(n, fromUcs4(0x2028) + fromUcs4(0x2029)) << record("'n'", "'\\u2028\\u2029'");
+    QTest::newRow("lone surrogate (Cs)")
+        << one(n, QString(QChar(0xd800)) + QLatin1Char('x')) << record("'n'", "'\\ud800x'");
+    QTest::newRow("tag above U+FFFF as \\U")
+        << one(n, fromUcs4(0xe0001)) << record("'n'", "'\\U000e0001'");
+    QTest::newRow("private use above U+FFFF")
+        << one(n, fromUcs4(0x10fffd)) << record("'n'", "'\\U0010fffd'");
+    QTest::newRow("printable above U+FFFF as UTF-8")
+        << one(n, fromUcs4(0x1f600)) << record("'n'", "'\xf0\x9f\x98\x80'");
+}
+
+void TestCookieFile::render()
+{
+    QFETCH(CookieList, list);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(CookieFile::render(list), expected);
+}
+
+void TestCookieFile::roundTrip()
+{
+    QFETCH(CookieList, list);
+    CookieList back;
+    QString error;
+    QVERIFY2(CookieFile::parse(CookieFile::render(list), &back, &error), qPrintable(error));
+    QCOMPARE(back, list);
+}
+
+void TestCookieFile::parseWiderForms_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<CookieList>("expected");
+
+    const CookieList a1 = one(QStringLiteral("a"), QStringLiteral("1"));
+    QTest::newRow("JSON with further members")
+        << QByteArray(R"([{"domain": ".suning.com", "expiry": 1700000000, "httpOnly": false,)"
+                      R"( "name": "a", "path": "/", "secure": true, "value": "1",)"
+                      R"( "sameSite": null, "size": -1.5e+3, "w": 0.25, "z": 2E-1}])")
+        << a1;
+    QTest::newRow("keys reversed") << QByteArray("[{'value': '1', 'name': 'a'}]") << a1;
+    QTest::newRow("white space and line ends everywhere")
+        << QByteArray(
+               " \r\n[\t{ 'name' :\n'a' ,'value'\r\n:\t'1' }\n,\n{'name':'b','value':'2'}]\n")
+        << CookieList{{QStringLiteral("a"), QStringLiteral("1")},
+                      {QStringLiteral("b"), QStringLiteral("2")}};
+    QTest::newRow("empty list with space") << QByteArray("[ \n ]") << CookieList();
+    QTest::newRow("escaped quotes of both kinds")
+        << QByteArray(R"([{"name": "a", "value": "x\"y'z\'"}, {'name': 'b', 'value': 'p\"q"'}])")
+        << CookieList{{QStringLiteral("a"), QStringLiteral("x\"y'z'")},
+                      {QStringLiteral("b"), QStringLiteral("p\"q\"")}};
+    QTest::newRow("hex digits in upper case")
+        << QByteArray(R"([{'name': 'a', 'value': '\xA0\u300A\U0001F600'}])")
+        << one(QStringLiteral("a"), QString(QChar(0xa0)) + QChar(0x300a) + fromUcs4(0x1f600));
+    QTest::newRow("NUL through \\x00 is text")
+        << QByteArray(R"([{'name': 'a', 'value': 'x\x00y'}])")
+        << one(QStringLiteral("a"), QStringLiteral("x") + QChar(0) + QStringLiteral("y"));
+    QTest::newRow("repeated names stay separate records")
+        << QByteArray("[{'name': 'a', 'value': '1'}, {'name': 'a', 'value': '2'}]")
+        << CookieList{{QStringLiteral("a"), QStringLiteral("1")},
+                      {QStringLiteral("a"), QStringLiteral("2")}};
+    QTest::newRow("repeated key in a record: last wins")
+        << QByteArray("[{'name': 'a', 'value': '1', 'name': 'b'}]")
+        << one(QStringLiteral("b"), QStringLiteral("1"));
+    QTest::newRow("raw tab inside a string stands for itself")
+        << QByteArray("[{'name': 'a', 'value': 'x\ty'}]")
+        << one(QStringLiteral("a"), QStringLiteral("x\ty"));
+    QTest::newRow("lone surrogates by escape")
+        << QByteArray(R"([{'name': 'a', 'value': '\udc00\ud800'}])")
+        << one(QStringLiteral("a"), QString(QChar(0xdc00)) + QChar(0xd800));
+}
+
+void TestCookieFile::parseWiderForms()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(CookieList, expected);
+    CookieList list;
+    QString error = QStringLiteral("stale");
+    QVERIFY2(CookieFile::parse(content, &list, &error), qPrintable(error));
+    QCOMPARE(list, expected);
+    QVERIFY(error.isEmpty());
+}
+
+void TestCookieFile::parseRejects_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("empty content") << QByteArray();
+    QTest::newRow("not a list") << QByteArray("{'name': 'a', 'value': '1'}");
+    QTest::newRow("missing value") << QByteArray("[{'name': 'a'}]");
+    QTest::newRow("missing name") << QByteArray("[{'value': '1', 'path': '/'}]");
+    QTest::newRow("empty record") << QByteArray("[{}]");
+    QTest::newRow("value a number") << QByteArray("[{'name': 'a', 'value': 1}]");
+    QTest::newRow("name null") << QByteArray("[{'name': null, 'value': '1'}]");
+    QTest::newRow("string name replaced by number")
+        << QByteArray("[{'name': 'a', 'value': '1', 'name': 2}]");
+    QTest::newRow("unknown escape") << QByteArray(R"([{'name': 'a', 'value': '\q'}])");
+    QTest::newRow("octal escape") << QByteArray(R"([{'name': 'a', 'value': '\0'}])");
+    QTest::newRow("short hex") << QByteArray(R"([{'name': 'a', 'value': '\x4'}])");
+    QTest::newRow("beyond U+10FFFF") << QByteArray(R"([{'name': 'a', 'value': '\U00110000'}])");
+    QTest::newRow("surrogate pair as two escapes")
+        << QByteArray(R"([{'name': 'a', 'value': '\ud83d\ude00'}])");
+    QTest::newRow("truncated record") << QByteArray("[{'name': 'a', 'value': '1'");
+    QTest::newRow("truncated string") << QByteArray("[{'name': 'a', 'value': '1");
+    QTest::newRow("truncated escape") << QByteArray("[{'name': 'a', 'value': '\\");
+    QTest::newRow("trailing garbage") << QByteArray("[{'name': 'a', 'value': '1'}] x");
+    QTest::newRow("two lists") << QByteArray("[][]");
+    QTest::newRow("trailing comma in list") << QByteArray("[{'name': 'a', 'value': '1'},]");
+    QTest::newRow("trailing comma in record") << QByteArray("[{'name': 'a', 'value': '1',}]");
+    QTest::newRow("missing comma") << QByteArray("[{'name': 'a' 'value': '1'}]");
+    QTest::newRow("unquoted key") << QByteArray("[{name: 'a', 'value': '1'}]");
+    QTest::newRow("Python word True") << QByteArray("[{'name': 'a', 'value': '1', 's': True}]");
+    QTest::newRow("number without fraction digits")
+        << QByteArray("[{'name': 'a', 'value': '1', 'e': 1.}]");
+    QTest::newRow("invalid UTF-8 byte") << QByteArray("[{'name': 'a', 'value': '\xff'}]");
+    QTest::newRow("overlong UTF-8") << QByteArray("[{'name': 'a', 'value': '\xc0\xaf'}]");
+    QTest::newRow("UTF-8 encoded surrogate")
+        << QByteArray("[{'name': 'a', 'value': '\xed\xa0\x80'}]");
+    QTest::newRow("cut UTF-8 sequence") << QByteArray("[{'name': 'a', 'value': '\xe7\x99'}]");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[]");
+}
+
+void TestCookieFile::parseRejects()
+{
+    QFETCH(QByteArray, content);
+    CookieList list = one(QStringLiteral("old"), QStringLiteral("x"));
+    QString error;
+    QVERIFY(!CookieFile::parse(content, &list, &error));
+    QVERIFY(list.isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestCookieFile::writeReplacesWholeFileOwnerOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(CookieFile::fileName());
+    const mode_t oldMask = ::umask(022);
+
+    const CookieList longList{{QStringLiteral("a"), QString(200, QLatin1Char('x'))},
+                              {QStringLiteral("b"), QStringLiteral("2")}};
+    QString error;
+    QVERIFY2(CookieFile::write(path, longList, &error), qPrintable(error));
+    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(fileContent(path), CookieFile::render(longList));
+
+    // A copy whose rights were widened gets them narrowed again on the next save.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    QVERIFY2(CookieFile::write(path, CookieList(), &error), qPrintable(error));
+    ::umask(oldMask);
+    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(fileContent(path), QByteArray("[]"));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{CookieFile::fileName()});
+}
+
+void TestCookieFile::readMergesRepeatedNames()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CookieFile::fileName());
+    const CookieList list{{QStringLiteral("a"), QStringLiteral("1")},
+                          {QStringLiteral("b"), QStringLiteral("2")},
+                          {QStringLiteral("a"), QStringLiteral("3")}};
+    QString error;
+    QVERIFY2(CookieFile::write(path, list, &error), qPrintable(error));
+
+    error = QStringLiteral("stale");
+    const CookieMap map = CookieFile::read(path, &error);
+    QVERIFY(error.isEmpty());
+    const QVector<CookieMap::Entry> expected{{QStringLiteral("a"), QStringLiteral("3")},
+                                             {QStringLiteral("b"), QStringLiteral("2")}};
+    QCOMPARE(map.entries(), expected);
+}
+
+void TestCookieFile::readFailuresGiveEmptyMapAndReason_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reasonStart");
+
+    const QString illFormed = QStringLiteral("cookie.txt 格式有误：");
+    QTest::newRow("ill-formed") << QByteArray("[{'name': 'a', 'value': '1'},]") << illFormed;
+    QTest::newRow("record without value")
+        << QByteArray("[{'name': 'a', 'value': '1'}, {'name': 'b'}]") << illFormed;
+    QTest::newRow("not UTF-8") << QByteArray("[{'name': 'a', 'value': '\xe4'}]") << illFormed;
+}
+
+void TestCookieFile::readFailuresGiveEmptyMapAndReason()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reasonStart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CookieFile::fileName());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    QString error;
+    QVERIFY(CookieFile::read(path, &error).isEmpty());
+    QVERIFY2(error.startsWith(reasonStart), qPrintable(error));
+    QVERIFY(error.size() > reasonStart.size());
+}
+
+void TestCookieFile::readMissingFile()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(CookieFile::read(dir.filePath(CookieFile::fileName()), &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("cookie.txt 不存在"));
+
+    // A directory in its place cannot be read.
+    QVERIFY(QDir(dir.path()).mkdir(CookieFile::fileName()));
+    QVERIFY(CookieFile::read(dir.filePath(CookieFile::fileName()), &error).isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("无法读取 cookie.txt")), qPrintable(error));
+}
+
+void TestCookieFile::writeFailureReported()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(!CookieFile::write(dir.filePath(QStringLiteral("missing/cookie.txt")),
+                               one(QStringLiteral("a"), QStringLiteral("1")), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("无法写入 cookie.txt")), qPrintable(error));
+}
+
+void TestCookieFile::concurrentReaderNeverSeesHalfFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CookieFile::fileName());
+    const CookieList small = one(QStringLiteral("a"), QStringLiteral("1"));
+    CookieList large;
+    for (int i = 0; i < 2000; ++i)
+        large.append({QStringLiteral("n%1").arg(i), QString(40, QLatin1Char('v'))});
+    QVERIFY(CookieFile::write(path, large, nullptr));
+
+    QAtomicInt stop;
+    int reads = 0;
+    QString badRead;
+    QThread *reader = QThread::create([&] {
+        while (!stop.loadAcquire() && badRead.isEmpty()) {
+            QString error;
+            const CookieMap map = CookieFile::read(path, &error);
+            if (!error.isEmpty())
+                badRead = error;
+            else if (map.size() != 1 && map.size() != large.size())
+                badRead = QStringLiteral("%1 entries").arg(map.size());
+            ++reads;
+        }
+    });
+    reader->start();
+    for (int i = 0; i < 200; ++i) {
+        QString error;
+        QVERIFY2(CookieFile::write(path, i % 2 ? large : small, &error), qPrintable(error));
+    }
+    stop.storeRelease(1);
+    reader->wait();
+    delete reader;
+    QVERIFY2(badRead.isEmpty(), qPrintable(badRead));
+    QVERIFY(reads > 0);
+}
+
+void TestCookieFile::requestHeader_data()
+{
+    QTest::addColumn<CookieMap>("map");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto mapOf = [](const CookieList &list) {
+        CookieMap m;
+        for (const CookieRecord &r : list)
+            m.insert(r.name, r.value);
+        return m;
+    };
+    const QString a = QStringLiteral("a");
+    const QString one = QStringLiteral("1");
+
+    QTest::newRow("empty map") << CookieMap() << QByteArray();
+    QTest::newRow("map order, values exactly as stored")
+        << mapOf({{QStringLiteral("z"), QStringLiteral(" x=y; \"q\" ")},
+                  {a, one},
+                  {QString(), QString()}})
+        << QByteArray("z= x=y; \"q\" ; a=1; =");
+    QTest::newRow("repeated name: first place, later value")
+        << mapOf({{a, one}, {QStringLiteral("b"), QStringLiteral("2")}, {a, QStringLiteral("3")}})
+        << QByteArray("a=3; b=2");
+    QTest::newRow("Latin-1 kept as one byte")
+        << mapOf({{a, QStringLiteral("é")}}) << QByteArray("a=\xe9");
+    QTest::newRow("CR LF in value cannot add a header")
+        << mapOf({{QStringLiteral("evil"), QStringLiteral("1\r\nX-Injected: 1")}, {a, one}})
+        << QByteArray("a=1");
+    QTest::newRow("control characters and outside Latin-1 left out")
+        << mapOf({{QStringLiteral("lf\n"), one},
+                  {QStringLiteral("nul"), QStringLiteral("x") + QChar(0)},
+                  {QStringLiteral("tab"), QStringLiteral("x\ty")},
+                  {QStringLiteral("del"), QString(QChar(0x7f))},
+                  {QStringLiteral("cr"), QStringLiteral("\r")},
+                  {a, one},
+                  {QStringLiteral("登录"), one},
+                  {QStringLiteral("zh"), QStringLiteral("值")},
+                  {QStringLiteral("sur"), QString(QChar(0xd800))}})
+        << QByteArray("a=1");
+    QTest::newRow("all left out") << mapOf({{a, QStringLiteral("\n")}}) << QByteArray();
+}
+
+void TestCookieFile::requestHeader()
+{
+    QFETCH(CookieMap, map);
+    QFETCH(QByteArray, expected);
+    const QByteArray header = CookieFile::requestHeader(map);
+    QCOMPARE(header, expected);
+    QCOMPARE(header.isEmpty(), expected.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCookieFile)
+#include "tst_cookiefile.moc"

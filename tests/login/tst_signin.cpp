@@ -1,0 +1,234 @@
+// Signing in inside the embedded browser, saving the cookies, and the account
+// check, against the fake store.
+#include "app/main.h"
+#include "login/accountcheck.h"
+#include "login/cookiefile.h"
+#include "login/mywebengineview.h"
+#include "tests/support/fakestore.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QNetworkCookie>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+class TestSignIn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signingInCapturesCookiesAndSavesThem();
+    void repeatedNameKeepsPlaceTakesLaterValue();
+    void accountCheck_data();
+    void accountCheck();
+    void accountCheckWithoutSavedCookiesSendsNoHeader();
+};
+
+namespace {
+
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+// Answers the next modal message box by pressing `button`, recording what it showed.
+void answerNextBox(BoxSeen *seen, QMessageBox::StandardButton button)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        for (QAbstractButton *b : box->buttons())
+            seen->buttons << b->text();
+        box->button(button)->click();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+QJsonObject page(const QString &body, int status = 200)
+{
+    return QJsonObject{{QStringLiteral("status"), status},
+                       {QStringLiteral("headers"),
+                        QJsonObject{{QStringLiteral("Content-Type"),
+                                     QStringLiteral("text/html; charset=utf-8")}}},
+                       {QStringLiteral("body"), body}};
+}
+
+void writeCookieFile(const CookieList &list)
+{
+    QString error;
+    QVERIFY2(CookieFile::write(CookieFile::fileName(), list, &error), qPrintable(error));
+}
+
+} // namespace
+
+void TestSignIn::signingInCapturesCookiesAndSavesThem()
+{
+    QStringList reported;
+    auto *store = QWebEngineProfile::defaultProfile()->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [&reported](const QNetworkCookie &c) {
+                const QString name = QString::fromUtf8(c.name());
+                if (!reported.contains(name))
+                    reported << name;
+            });
+
+    MainWindow window;
+    window.show();
+    QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(window.cookies.isEmpty());
+    QVERIFY(window.get_cookie().isEmpty());
+
+    window.web->page()->runJavaScript(QStringLiteral(
+        "document.querySelector('input[name=user]').value = 'shopper';"
+        "document.getElementById('submit').click();"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.cookies.value(QStringLiteral("js_cookie")).isEmpty(), 20000);
+
+    // Every cookie the engine reported, in report order, by name.
+    QStringList names;
+    for (const CookieRecord &r : window.get_cookie())
+        names << r.name;
+    QCOMPARE(names, reported);
+    for (const char *name : {"sid", "theme", "seen", "js_cookie"})
+        QVERIFY2(names.contains(QString::fromLatin1(name)), name);
+    QCOMPARE(window.cookies.value(QStringLiteral("sid")), QStringLiteral("abc123"));
+    QCOMPARE(window.cookies.value(QStringLiteral("js_cookie")), QStringLiteral("hello"));
+
+    QVERIFY(!QFile::exists(CookieFile::fileName()));
+    QTest::mouseClick(window.pushButton_9, Qt::LeftButton);
+    QString error;
+    const CookieMap saved = CookieFile::read(CookieFile::fileName(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(saved, window.cookies);
+    QCOMPARE(QFile::permissions(CookieFile::fileName()),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+void TestSignIn::repeatedNameKeepsPlaceTakesLaterValue()
+{
+    MainWindow window;
+    window.onCookieAdd(QNetworkCookie("a", "1"));
+    window.onCookieAdd(QNetworkCookie("b", "2"));
+    window.onCookieAdd(QNetworkCookie("a", "3"));
+    window.onCookieAdd(QNetworkCookie("", "empty name"));
+    window.onCookieAdd(QNetworkCookie("c", ""));
+    window.onCookieAdd(QNetworkCookie("bad\xff", "x"));
+    window.onCookieAdd(QNetworkCookie("d", "secret\xfe"));
+    window.onCookieAdd(QNetworkCookie("d", "secret\xfe"));
+    const CookieList expected = {{QStringLiteral("a"), QStringLiteral("3")},
+                                 {QStringLiteral("b"), QStringLiteral("2")},
+                                 {QString(), QStringLiteral("empty name")},
+                                 {QStringLiteral("c"), QString()}};
+    QCOMPARE(window.get_cookie(), expected);
+    // Undecodable cookies are left out, each named once, and no value is shown.
+    const QString log = window.textBrowser->toPlainText();
+    QCOMPARE(log.count(QStringLiteral("Cookie d ")), 1);
+    QCOMPARE(log.count(QStringLiteral("Cookie bad")), 1);
+    QVERIFY(!log.contains(QStringLiteral("secret")));
+}
+
+void TestSignIn::accountCheck_data()
+{
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("marker in a form")
+        << page(QStringLiteral("<form>请输入验证码</form>")) << AccountCheck::expiredMessage();
+    QTest::newRow("marker anywhere")
+        << page(QStringLiteral("<p>x</p><!-- 验证码 -->")) << AccountCheck::expiredMessage();
+    QTest::newRow("order list") << page(QStringLiteral("<p>我的订单</p>"))
+                                << AccountCheck::signedInMessage();
+    QTest::newRow("error page without marker")
+        << page(QStringLiteral("server error"), 500) << AccountCheck::signedInMessage();
+    QTest::newRow("empty body") << page(QString()) << AccountCheck::signedInMessage();
+    QJsonObject gbk = page(QString());
+    gbk.remove(QStringLiteral("body"));
+    gbk[QStringLiteral("headers")] = QJsonObject{
+        {QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=GBK")}};
+    gbk[QStringLiteral("body_file")] = QStringLiteral("gbk.html");
+    QTest::newRow("marker in GBK") << gbk << AccountCheck::expiredMessage();
+}
+
+void TestSignIn::accountCheck()
+{
+    QFETCH(QJsonObject, answer);
+    QFETCH(QString, message);
+    // 验证码 in GBK
+    FakeStore::writeFile(QStringLiteral("gbk.html"), QByteArray("<p>\xd1\xe9\xd6\xa4\xc2\xeb</p>"));
+    FakeStore::setRoutes(QJsonObject{{QStringLiteral("/order/orderList.do"), answer}});
+    writeCookieFile({{QStringLiteral("sid"), QStringLiteral("abc")},
+                     {QStringLiteral("theme"), QStringLiteral("b2c")}});
+    FakeStore::clearRequests();
+
+    MainWindow window;
+    BoxSeen seen;
+    answerNextBox(&seen, QMessageBox::No);
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+
+    QCOMPARE(seen.title, AccountCheck::boxTitle());
+    QCOMPARE(seen.text, message);
+    QCOMPARE(seen.buttons.size(), 2);
+    QVERIFY(seen.buttons.contains(QStringLiteral("确定")));
+    QVERIFY(seen.buttons.contains(QStringLiteral("取消")));
+
+    const auto requests = FakeStore::requests();
+    QVector<FakeStore::Request> orders;
+    for (const auto &r : requests) {
+        if (r.path == QStringLiteral("/order/orderList.do"))
+            orders << r;
+    }
+    QCOMPARE(orders.size(), 1);
+    QVERIFY(orders[0].hasCookie);
+    QCOMPARE(orders[0].cookie, QStringLiteral("sid=abc; theme=b2c"));
+}
+
+void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
+{
+    FakeStore::setRoutes(QJsonObject{{QStringLiteral("/order/orderList.do"),
+                                      page(QStringLiteral("ok"))}});
+    writeCookieFile({});
+    FakeStore::clearRequests();
+    MainWindow window;
+    BoxSeen seen;
+    answerNextBox(&seen, QMessageBox::Yes);
+    window.cheek_account();
+    QCOMPARE(seen.text, AccountCheck::signedInMessage());
+    bool found = false;
+    for (const auto &r : FakeStore::requests()) {
+        if (r.path == QStringLiteral("/order/orderList.do")) {
+            found = true;
+            QVERIFY(!r.hasCookie);
+        }
+    }
+    QVERIFY(found);
+
+    // A store that does not answer is never reported as signed in.
+    QJsonObject silent = page(QStringLiteral("ok"));
+    silent[QStringLiteral("delay_ms")] = 60000;
+    FakeStore::setRoutes(QJsonObject{{QStringLiteral("/order/orderList.do"), silent}});
+    BoxSeen late;
+    answerNextBox(&late, QMessageBox::Yes);
+    window.cheek_account();
+    QVERIFY(late.text != AccountCheck::signedInMessage());
+    QVERIFY(late.text != AccountCheck::expiredMessage());
+    QVERIFY(!late.text.isEmpty());
+}
+
+QTEST_MAIN(TestSignIn)
+#include "tst_signin.moc"

@@ -1,0 +1,332 @@
+#include "settings/formsettings.h"
+
+#include <QtTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(FormSettings)
+
+char *toString(const FormSettings &s)
+{
+    const QString text =
+        QStringLiteral("include \"%1\" %2, exclude \"%3\" %4, sort %5, categories [%6 %7 %8 %9]")
+            .arg(s.includeKeywords, QString::number(s.includeSwitch), s.excludeKeywords,
+                 QString::number(s.excludeSwitch), QString::number(s.sortId),
+                 QString::number(s.categories[0]), QString::number(s.categories[1]),
+                 QString::number(s.categories[2]), QString::number(s.categories[3]));
+    return QTest::toString(text);
+}
+
+namespace {
+
+// Include filter on with 手机 and 耳机, exclude empty and off, price
+// descending, all categories but the third.
+FormSettings exampleSettings()
+{
+    FormSettings s;
+    s.includeKeywords = QStringLiteral("手机\n耳机");
+    s.includeSwitch = 2;
+    s.excludeKeywords = QString();
+    s.excludeSwitch = 0;
+    s.sortId = -3;
+    s.categories = {{2, 2, 0, 2}};
+    return s;
+}
+
+const QByteArray exampleFile = "[保留]\n"
+                               "关键词 = 手机,耳机\n"
+                               "开关 = 2\n"
+                               "\n"
+                               "[排除]\n"
+                               "关键词 = \n"
+                               "开关 = 0\n"
+                               "\n"
+                               "[排序]\n"
+                               "方式 = -3\n"
+                               "\n"
+                               "[分类]\n"
+                               "选择 = [2, 2, 0, 2]\n"
+                               "\n";
+
+// A file whose every value differs from the form's initial state, so that a
+// value falling back shows.
+const QByteArray baseFile = "[保留]\n"
+                            "关键词 = 手机,耳机\n"
+                            "开关 = 2\n"
+                            "\n"
+                            "[排除]\n"
+                            "关键词 = 壳\n"
+                            "开关 = 7\n"
+                            "\n"
+                            "[排序]\n"
+                            "方式 = -2\n"
+                            "\n"
+                            "[分类]\n"
+                            "选择 = [0, 1, 2, 0]\n"
+                            "\n";
+
+FormSettings baseSettings()
+{
+    FormSettings s;
+    s.includeKeywords = QStringLiteral("手机\n耳机");
+    s.includeSwitch = 2;
+    s.excludeKeywords = QStringLiteral("壳");
+    s.excludeSwitch = 7;
+    s.sortId = -2;
+    s.categories = {{0, 1, 2, 0}};
+    return s;
+}
+
+// baseFile with the one line `line` replaced by `by`.
+QByteArray baseWith(const char *line, const char *by)
+{
+    const QByteArray from = QByteArray(line) + '\n';
+    if (baseFile.count(from) != 1)
+        qFatal("fixture has no single line \"%s\"", line);
+    QByteArray content = baseFile;
+    return content.replace(from, QByteArray(by) + '\n');
+}
+
+} // namespace
+
+class TestConfigFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void render_data();
+    void render();
+    void keywordsRoundTrip_data();
+    void keywordsRoundTrip();
+    void parse_data();
+    void parse();
+    void wrongFormFallsBackAlone_data();
+    void wrongFormFallsBackAlone();
+};
+
+void TestConfigFile::render_data()
+{
+    QTest::addColumn<FormSettings>("settings");
+    QTest::addColumn<QByteArray>("eol");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("example, 14 lines") << exampleSettings() << QByteArray("\n") << exampleFile;
+    QTest::newRow("example with CR LF")
+        << exampleSettings() << QByteArray("\r\n") << QByteArray(exampleFile).replace("\n", "\r\n");
+    QTest::newRow("form's initial state")
+        << FormSettings() << QByteArray("\n")
+        << QByteArray("[保留]\n关键词 = \n开关 = 0\n\n[排除]\n关键词 = \n开关 = 0\n\n"
+                      "[排序]\n方式 = -3\n\n[分类]\n选择 = [2, 2, 2, 2]\n\n");
+
+    FormSettings escaped = exampleSettings();
+    escaped.includeKeywords = QStringLiteral("50%\n%%");
+    escaped.excludeKeywords = QStringLiteral("a\r\nb\rc");
+    escaped.categories = {{1, 0, 2, 1}};
+    QTest::newRow("percent doubled, every line break a comma")
+        << escaped << QByteArray("\n")
+        << QByteArray("[保留]\n关键词 = 50%%,%%%%\n开关 = 2\n\n[排除]\n关键词 = a,b,c\n开关 = 0\n\n"
+                      "[排序]\n方式 = -3\n\n[分类]\n选择 = [1, 0, 2, 1]\n\n");
+}
+
+void TestConfigFile::render()
+{
+    QFETCH(FormSettings, settings);
+    QFETCH(QByteArray, eol);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(ConfigFile::render(settings, eol), expected);
+}
+
+void TestConfigFile::keywordsRoundTrip_data()
+{
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QString>("readBack");
+
+    auto row = [](const char *name, const char *keywords, const char *readBack) {
+        QTest::newRow(name) << QString::fromUtf8(keywords) << QString::fromUtf8(readBack);
+    };
+    row("two lines", "手机\n耳机", "手机\n耳机");
+    row("comma splits a keyword", "手机,耳机\n壳", "手机\n耳机\n壳");
+    row("outer blanks lost, inner kept", "  手机 \n 耳机  ", "手机 \n 耳机");
+    row("blank inside a keyword", "蓝牙 耳机", "蓝牙 耳机");
+    row("empty", "", "");
+    row("empty line between", "手机\n\n耳机", "手机\n\n耳机");
+    row("ends with a line break", "手机\n", "手机\n");
+    row("lone percent", "%", "%");
+    row("double percent", "%%", "%%");
+    row("percent at the end", "50%", "50%");
+    row("triple percent", "%%%", "%%%");
+    row("percent next to line breaks", "%\n%%\n100%", "%\n%%\n100%");
+    row("reference-like text", "%(关键词)s", "%(关键词)s");
+    row("comment marks", "#1\n;2", "#1\n;2");
+}
+
+void TestConfigFile::keywordsRoundTrip()
+{
+    QFETCH(QString, keywords);
+    QFETCH(QString, readBack);
+
+    FormSettings written = baseSettings();
+    written.includeKeywords = keywords;
+    written.excludeKeywords = keywords;
+    FormSettings expected = written;
+    expected.includeKeywords = readBack;
+    expected.excludeKeywords = readBack;
+
+    for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
+        bool complete = false;
+        QCOMPARE(ConfigFile::parse(ConfigFile::render(written, eol), &complete), expected);
+        QVERIFY(complete);
+    }
+}
+
+void TestConfigFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<FormSettings>("expected");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("written form") << baseFile << baseSettings() << true;
+    QTest::newRow("CR LF line ends")
+        << QByteArray(baseFile).replace("\n", "\r\n") << baseSettings() << true;
+    QTest::newRow("lone CR line ends")
+        << QByteArray(baseFile).replace("\n", "\r") << baseSettings() << true;
+    QTest::newRow("other order, unused sections and keys, comments, colons")
+        << QByteArray("; hand-edited\n"
+                      "[分类]\n选择:[0,1,2,0]\n"
+                      "[其他]\n关键词 = x\n"
+                      "[排除]\n# note\n开关: 7\n关键词 = 壳\n备注 = y\n"
+                      "[排序]\n方式=-2\n"
+                      "[保留]\n开关 = 2\n关键词 = 手机,耳机\n")
+        << baseSettings() << true;
+
+    FormSettings continued = baseSettings();
+    continued.includeKeywords = QStringLiteral("手机\n\n耳机\n壳");
+    QTest::newRow("continued keyword value")
+        << baseWith("关键词 = 手机,耳机", "关键词 = 手机\n\n  耳机,壳\n\n") << continued << true;
+
+    FormSettings percent = baseSettings();
+    percent.includeKeywords = QStringLiteral("50%\n%%\n%");
+    QTest::newRow("percent signs read back")
+        << baseWith("关键词 = 手机,耳机", "关键词 = 50%,%%%,%%") << percent << true;
+
+    FormSettings switchWithoutKeywords = baseSettings();
+    switchWithoutKeywords.includeKeywords = QString();
+    QTest::newRow("switch on with empty keywords loads as it is")
+        << baseWith("关键词 = 手机,耳机", "关键词 =") << switchWithoutKeywords << true;
+
+    QTest::newRow("empty content") << QByteArray() << FormSettings() << false;
+
+    FormSettings noSort = baseSettings();
+    noSort.sortId = FormSettings().sortId;
+    QTest::newRow("missing section") << baseWith("[排序]", "[排序方式]") << noSort << false;
+    FormSettings noExcludeSwitch = baseSettings();
+    noExcludeSwitch.excludeSwitch = FormSettings().excludeSwitch;
+    QTest::newRow("missing key") << baseWith("开关 = 7", "") << noExcludeSwitch << false;
+    QTest::newRow("section name written otherwise")
+        << baseWith("[排序]", "[ 排序]") << noSort << false;
+
+    // A rejected file loses every value, good ones included.
+    QTest::newRow("duplicate key")
+        << baseWith("开关 = 7", "开关 = 7\n开关 = 2") << FormSettings() << false;
+    QTest::newRow("duplicate section")
+        << QByteArray(baseFile + "[排序]\n方式 = -3\n") << FormSettings() << false;
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF" + baseFile) << FormSettings() << false;
+    QTest::newRow("non-UTF-8 bytes")
+        << baseWith("关键词 = 壳", "关键词 = \xBF\xC7") << FormSettings() << false;
+    QTest::newRow("line of no kind") << baseWith("开关 = 7", "开关 7") << FormSettings() << false;
+}
+
+void TestConfigFile::parse()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(FormSettings, expected);
+    QFETCH(bool, complete);
+
+    bool read = !complete;
+    QCOMPARE(ConfigFile::parse(content, &read), expected);
+    QCOMPARE(read, complete);
+    QCOMPARE(ConfigFile::parse(content, nullptr), expected);
+}
+
+void TestConfigFile::wrongFormFallsBackAlone_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<FormSettings>("expected");
+
+    const FormSettings initial;
+    auto row = [](const char *name, const char *line, const char *replacement, bool wellFormed,
+                  const FormSettings &expected) {
+        QTest::newRow(name) << QByteArray(line) << QByteArray(replacement) << wellFormed
+                            << expected;
+    };
+    auto withSwitch = [](int n) {
+        FormSettings s = baseSettings();
+        s.includeSwitch = n;
+        return s;
+    };
+    auto withSort = [](int id) {
+        FormSettings s = baseSettings();
+        s.sortId = id;
+        return s;
+    };
+    auto withCategories = [](std::array<int, 4> states) {
+        FormSettings s = baseSettings();
+        s.categories = states;
+        return s;
+    };
+    const char *sw = "开关 = 2";
+    const char *way = "方式 = -2";
+    const char *choice = "选择 = [0, 1, 2, 0]";
+
+    row("switch 0", sw, "开关 = 0", true, withSwitch(0));
+    row("switch with plus sign", sw, "开关 = +2", true, withSwitch(2));
+    row("switch negative", sw, "开关 = -1", true, withSwitch(-1));
+    row("switch with leading zeros", sw, "开关 = 007", true, withSwitch(7));
+    row("switch beyond int", sw, "开关 = 99999999999", true,
+        withSwitch(std::numeric_limits<int>::max()));
+    row("switch far below int", sw, "开关 = -99999999999999999999999", true,
+        withSwitch(std::numeric_limits<int>::min()));
+    for (const char *bad : {"开关 =", "开关 = x", "开关 = 2.0", "开关 = 2 0", "开关 = 0x2",
+                            "开关 = ２", "开关 = +", "开关 = - 1", "开关 = 1_0"})
+        row(bad, sw, bad, false, withSwitch(initial.includeSwitch));
+    row("switch continued on a second line", sw, "开关 = 2\n  0", false,
+        withSwitch(initial.includeSwitch));
+
+    row("sort ascending", way, "方式 = -3", true, withSort(-3));
+    for (const char *bad :
+         {"方式 = -1", "方式 = 2", "方式 = -4", "方式 = -2.0", "方式 = 升序", "方式 ="})
+        row(bad, way, bad, false, withSort(initial.sortId));
+
+    row("categories without blanks", choice, "选择 = [2,2,0,1]", true,
+        withCategories({{2, 2, 0, 1}}));
+    row("categories with blanks around", choice, "选择 = [ 1 ,0,2 , 2 ]", true,
+        withCategories({{1, 0, 2, 2}}));
+    row("further categories ignored", choice, "选择 = [0, 1, 2, 0, 9, -5]", true,
+        withCategories({{0, 1, 2, 0}}));
+    row("category with plus sign", choice, "选择 = [+1, 2, 2, 2]", true,
+        withCategories({{1, 2, 2, 2}}));
+    for (const char *bad : {"选择 = [2, 2, 2]", "选择 = [2, 2, 3, 2]", "选择 = [2, -1, 2, 2]",
+                            "选择 = 2, 2, 2, 2", "选择 = [2, 2, 2, 2,]", "选择 = [2, 2, 2, 2, x]",
+                            "选择 = [2, 2, 2, 2", "选择 = (2, 2, 2, 2)", "选择 = [2 2, 2, 2, 2]",
+                            "选择 = [2, 2, 2, 2]]", "选择 = []", "选择 ="})
+        row(bad, choice, bad, false, withCategories(initial.categories));
+}
+
+void TestConfigFile::wrongFormFallsBackAlone()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, replacement);
+    QFETCH(bool, wellFormed);
+    QFETCH(FormSettings, expected);
+
+    bool complete = !wellFormed;
+    QCOMPARE(ConfigFile::parse(baseWith(line, replacement), &complete), expected);
+    QCOMPARE(complete, wellFormed);
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "tst_configfile.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// The tests' side of the fake store that sandbox.sh starts (fakestore.py).
+// Reads FAKESTORE_DIR and FAKESTORE_PORT from the environment.
+namespace FakeStore {
+
+// "https://127.0.0.1:PORT"
+QString origin();
+// "127.0.0.1:PORT"
+QString host();
+// "localhost:PORT": the same store under a second host name, for cross-host redirects.
+QString otherHost();
+
+// Replaces routes.json as a whole; the store reads it on every request.
+void setRoutes(const QJsonObject &routes);
+// Puts a file into the store's directory, e.g. for a route's body_file.
+void writeFile(const QString &name, const QByteArray &bytes);
+
+struct Request
+{
+    QString method;
+    QString path; // path and query as sent
+    QString host; // the Host header
+    QString cookie;
+    bool hasCookie = false; // false: no Cookie header at all
+};
+
+// Every request the store has seen since the last clearRequests(), oldest first.
+QVector<Request> requests();
+void clearRequests();
+// Spins the event loop until done(requests()) holds or timeoutMs has passed;
+// returns the last list read.
+QVector<Request> waitForRequests(const std::function<bool(const QVector<Request> &)> &done,
+                                 int timeoutMs);
+
+} // namespace FakeStore

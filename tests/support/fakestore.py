@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""A fake of the store for the tests: an HTTPS server on 127.0.0.1.
+
+    python3 fakestore.py --cert server.pem --key server.key --dir DIR --port-file FILE
+
+Binds a free port and writes it to FILE once it listens. Python's standard
+library only.
+
+Every request is appended to DIR/requests.log as one JSON line:
+    {"method": ..., "path": <path and query as sent>, "host": <Host header>,
+     "cookie": <Cookie header or null>}
+
+DIR/routes.json (optional, read again on every request) maps a request target
+(path with query, matched exactly) or, failing that, a path without query to
+an answer; every field is optional:
+    {"status": 200, "headers": {"Content-Type": "..."}, "body": "UTF-8 text",
+     "body_file": "file in DIR", "set_cookies": ["a=1; Path=/"],
+     "redirect": "URL (302 unless status is given)", "delay_ms": 1000}
+A body without a Content-Type header goes as "text/html; charset=utf-8";
+"Content-Type": null sends none. A huge delay_ms means the answer never comes.
+
+Built-in pages for targets without a route:
+    /ids/login        sign-in form (input "user", button "submit") posting to /ids/dologin
+    /ids/dologin      302 to /ids/welcome, sets sid=abc123 and theme=b2c
+    /ids/welcome      title "welcome", sets seen=1, a script sets js_cookie=hello
+    /sy_content.html  trial page with "house_shop" and "applyIt bottomApply";
+                      the latter leads on to /order_confirm.html with the same query
+    /order_confirm.html  the page with "fixed_order_submit"
+    /__click          204; the pages' elements report each click here as
+                      /__click?cls=<class>&page=<path and query of the page>&n=<the click's
+                      number on that page, from 1>
+    anything else     404
+"""
+
+import argparse
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CLICK_SCRIPT = """<script>
+var clicks = 0;
+function report(el) {
+  clicks += 1;
+  var target = '/__click?cls=' + encodeURIComponent(el.className) +
+      '&page=' + encodeURIComponent(location.pathname + location.search) +
+      '&n=' + clicks;
+  return fetch(target, {keepalive: true}).catch(function () {});
+}
+</script>"""
+
+SIGN_IN_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>sign in</title></head>
+<body>
+<form method="post" action="/ids/dologin">
+<input name="user" value="">
+<button id="submit" type="submit">登录</button>
+</form>
+</body></html>
+"""
+
+WELCOME_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>welcome</title>
+<script>document.cookie = "js_cookie=hello; path=/";</script>
+</head><body>welcome</body></html>
+"""
+
+TRIAL_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>trial</title>
+""" + CLICK_SCRIPT + """
+</head><body>
+<a class="house_shop" onclick="report(this); return false;">关注店铺</a>
+<a class="applyIt bottomApply"
+   onclick="report(this).then(function () {
+       location.href = '/order_confirm.html' + location.search; }); return false;">申请试用</a>
+</body></html>
+"""
+
+ORDER_CONFIRM_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>confirm</title>
+""" + CLICK_SCRIPT + """
+</head><body>
+<a class="fixed_order_submit" onclick="report(this); return false;">提交申请</a>
+</body></html>
+"""
+
+# Longest sleep for delay_ms; anything above it never answers in a test's lifetime.
+MAX_DELAY_S = 10 ** 6
+
+
+class Store:
+    def __init__(self, directory):
+        self.directory = directory
+        self.log_path = os.path.join(directory, "requests.log")
+        self.routes_path = os.path.join(directory, "routes.json")
+        self.log_lock = threading.Lock()
+
+    def log(self, entry):
+        line = json.dumps(entry) + "\n"
+        with self.log_lock:
+            with open(self.log_path, "a", encoding="utf-8") as log:
+                log.write(line)
+                log.flush()
+
+    def routes(self):
+        try:
+            with open(self.routes_path, encoding="utf-8") as f:
+                routes = json.load(f)
+        except (OSError, ValueError):
+            return {}
+        return routes if isinstance(routes, dict) else {}
+
+    def read_file(self, name):
+        with open(os.path.join(self.directory, name), "rb") as f:
+            return f.read()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "FakeStore/1"
+    store = None  # set in main()
+
+    def setup(self):
+        # The listening socket does not shake hands, so one slow client
+        # cannot hold up the others; each connection does it on its thread.
+        self.request.do_handshake()
+        super().setup()
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        self.answer()
+
+    do_POST = do_PUT = do_DELETE = do_HEAD = do_OPTIONS = do_GET
+
+    def read_request_body(self):
+        if self.headers.get("Transfer-Encoding"):
+            # Not expected from our clients; do not try to reuse the connection.
+            self.close_connection = True
+            return
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > 0:
+            self.rfile.read(length)
+
+    def answer(self):
+        self.read_request_body()
+        self.store.log({
+            "method": self.command,
+            "path": self.path,
+            "host": self.headers.get("Host"),
+            "cookie": self.headers.get("Cookie"),
+        })
+        routes = self.store.routes()
+        bare_path = self.path.split("?", 1)[0]
+        for key in (self.path, bare_path):
+            if key in routes and isinstance(routes[key], dict):
+                self.answer_route(routes[key])
+                return
+        self.answer_builtin(bare_path)
+
+    def answer_route(self, route):
+        headers = dict(route.get("headers") or {})
+        if "body_file" in route:
+            body = self.store.read_file(route["body_file"])
+        else:
+            body = str(route.get("body", "")).encode("utf-8")
+        status = route.get("status")
+        if route.get("redirect"):
+            headers["Location"] = route["redirect"]
+            status = status or 302
+        status = int(status or 200)
+        if body and not any(k.lower() == "content-type" for k in headers):
+            headers["Content-Type"] = "text/html; charset=utf-8"
+        delay_ms = route.get("delay_ms")
+        if delay_ms:
+            time.sleep(min(float(delay_ms) / 1000.0, MAX_DELAY_S))
+        self.send(status, body, headers, route.get("set_cookies") or [])
+
+    def answer_builtin(self, path):
+        html = {"Content-Type": "text/html; charset=utf-8"}
+        if path == "/ids/login":
+            self.send(200, SIGN_IN_PAGE.encode("utf-8"), html)
+        elif path == "/ids/dologin":
+            self.send(302, b"", {"Location": "/ids/welcome"},
+                      ["sid=abc123; Path=/", "theme=b2c; Path=/"])
+        elif path == "/ids/welcome":
+            self.send(200, WELCOME_PAGE.encode("utf-8"), html, ["seen=1; Path=/"])
+        elif path == "/sy_content.html":
+            self.send(200, TRIAL_PAGE.encode("utf-8"), html)
+        elif path == "/order_confirm.html":
+            self.send(200, ORDER_CONFIRM_PAGE.encode("utf-8"), html)
+        elif path == "/__click":
+            self.send(204, b"", {})
+        else:
+            self.send(404, ("not found: %s\n" % path).encode("utf-8"),
+                      {"Content-Type": "text/plain; charset=utf-8"})
+
+    def send(self, status, body, headers, cookies=()):
+        no_body = status in (204, 304) or 100 <= status < 200
+        self.send_response(status)
+        for name, value in headers.items():
+            if value is not None and name.lower() != "content-length":
+                self.send_header(name, str(value))
+        for cookie in cookies:
+            self.send_header("Set-Cookie", cookie)
+        if not no_body:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if not no_body and self.command != "HEAD":
+            self.wfile.write(body)
+        self.wfile.flush()
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        # Clients that refuse our certificate or hang up are part of the tests.
+        error = sys.exc_info()[1]
+        if isinstance(error, (ssl.SSLError, ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Fake store for the tests")
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port-file", required=True)
+    args = parser.parse_args()
+
+    os.makedirs(args.dir, exist_ok=True)
+    Handler.store = Store(args.dir)
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server = Server(("127.0.0.1", 0), Handler)
+    server.socket = context.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
+
+    port_tmp = args.port_file + ".tmp"
+    with open(port_tmp, "w", encoding="ascii") as f:
+        f.write("%d\n" % server.server_address[1])
+    os.replace(port_tmp, args.port_file)
+
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

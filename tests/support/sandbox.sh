@@ -1,0 +1,102 @@
+#!/bin/bash
+# sandbox.sh CA_DIR RESOUSES_DIR TEST_BINARY [ARGS...]
+#
+# Runs one test against a fake store of its own, in a throw-away directory T:
+#   - HOME=T/home, whose NSS database trusts CA_DIR/ca.pem (the web engine
+#     verifies certificates through it);
+#   - the working directory T/work, holding a copy of RESOUSES_DIR as resouses/
+#     and a store.ini that points every store host at the fake store;
+#   - the fake store (fakestore.py) serving from T/store.
+# The test sees FAKESTORE_DIR and FAKESTORE_PORT. T is removed when the test
+# passes; otherwise its path and the end of the store's request log are shown.
+# Exits with the test's exit code.
+set -euo pipefail
+
+if (($# < 3)); then
+    echo "usage: sandbox.sh CA_DIR RESOUSES_DIR TEST_BINARY [ARGS...]" >&2
+    exit 2
+fi
+ca_dir=$(realpath "$1")
+resouses_dir=$(realpath "$2")
+test_binary=$(realpath "$3")
+shift 3
+support_dir=$(dirname "$(realpath "$0")")
+
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/varnick-test.XXXXXX")
+store_pid=
+test_rc=1
+
+cleanup() {
+    if [[ -n $store_pid ]]; then
+        kill "$store_pid" 2>/dev/null || true
+        wait "$store_pid" 2>/dev/null || true
+    fi
+    if ((test_rc == 0)); then
+        rm -rf "$sandbox"
+    else
+        echo "sandbox kept: $sandbox" >&2
+        if [[ -f $sandbox/store/requests.log ]]; then
+            echo "last requests to the fake store:" >&2
+            tail -n 20 "$sandbox/store/requests.log" >&2
+        fi
+    fi
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+export HOME=$sandbox/home
+export XDG_RUNTIME_DIR=$sandbox/runtime
+mkdir -p "$HOME/.pki/nssdb" "$sandbox/work" "$sandbox/store"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+certutil -N -d "sql:$HOME/.pki/nssdb" --empty-password
+certutil -A -d "sql:$HOME/.pki/nssdb" -t "C,," -n test-ca -i "$ca_dir/ca.pem"
+
+cp -r "$resouses_dir" "$sandbox/work/resouses"
+
+port_file=$sandbox/store/port
+python3 "$support_dir/fakestore.py" --cert "$ca_dir/server.pem" --key "$ca_dir/server.key" \
+    --dir "$sandbox/store" --port-file "$port_file" &
+store_pid=$!
+
+for _ in $(seq 100); do
+    [[ -s $port_file ]] && break
+    if ! kill -0 "$store_pid" 2>/dev/null; then
+        echo "the fake store did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+if [[ ! -s $port_file ]]; then
+    echo "the fake store did not report its port within 10 s" >&2
+    exit 1
+fi
+port=$(tr -d '[:space:]' <"$port_file")
+
+cat >"$sandbox/work/store.ini" <<EOF
+[store]
+signin_host=127.0.0.1:$port
+auth_host=127.0.0.1:$port
+home_host=127.0.0.1:$port
+order_host=127.0.0.1:$port
+trial_host=127.0.0.1:$port
+mobile_host=127.0.0.1:$port
+ca_file=$ca_dir/ca.pem
+EOF
+
+export FAKESTORE_DIR=$sandbox/store
+export FAKESTORE_PORT=$port
+# The tests run as root, where Chromium's own sandbox cannot start.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+# Nothing outside this machine is reachable here.
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --no-first-run"
+if [[ -z ${DISPLAY:-} ]]; then
+    export QT_QPA_PLATFORM=offscreen
+    export QT_QUICK_BACKEND=software
+fi
+
+cd "$sandbox/work"
+set +e
+"$test_binary" "$@"
+test_rc=$?
+set -e
+exit "$test_rc"
