@@ -141,7 +141,7 @@ QString HttpResponse::text() const
 {
     QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
     if (!codec)
-        return QString::fromUtf8(body);
+        return QString::fromUtf8(body.constData(), body.size());
     return codec->toUnicode(body);
 }
 

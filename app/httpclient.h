@@ -9,11 +9,11 @@
 // Certificates are always verified; redirects are followed.
 struct HttpResponse
 {
-    bool ok = false;     // false: no answer at all (see error)
-    QString error;       // why the request failed, for the log pane
-    long status = 0;     // final status code of the redirect chain
-    QByteArray body;     // body of the final response
-    QByteArray charset;  // charset declared by the final Content-Type, lower case, may be empty
+    bool ok = false;    // false: no answer at all (see error)
+    QString error;      // why the request failed, for the log pane
+    long status = 0;    // final status code of the redirect chain
+    QByteArray body;    // body of the final response
+    QByteArray charset; // charset declared by the final Content-Type, lower case, may be empty
 
     // The body decoded by the declared charset; UTF-8 when none is declared.
     QString text() const;

@@ -61,7 +61,8 @@ StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
             continue;
         const QString value = ini.value(key).toString().trimmed();
         if (!isValidStoreHost(value)) {
-            *error = QStringLiteral("%1 中的 %2 不是有效的主机名，已使用默认商城地址").arg(path, key);
+            *error =
+                QStringLiteral("%1 中的 %2 不是有效的主机名，已使用默认商城地址").arg(path, key);
             return defaults;
         }
         *f.field = value;

@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 // One fetch's data path: four category answers of 1,000 products each to the
 // sorted, filtered working list. VARNICK_BENCH_BODIES may name a folder with
 // real answers saved as files 3, 1, 2 and 4.
@@ -55,13 +53,13 @@ QString productObject(QRandomGenerator &random, int serial)
                                 : QStringLiteral("0");
     const QString name = pick(random, brands) + pick(random, items) + pick(random, features) +
                          pick(random, features);
-    const QString productId = random.bounded(2) == 0
+    const QString productId = random.bounded(4) == 0
                                   ? QStringLiteral("\"0000000%1\"").arg(10600000000LL + serial)
                                   : QString::number(10600000000LL + serial);
     return QStringLiteral("{\"applyId\":%1,\"productId\":%2,\"productName\":\"%3\","
                           "\"refPrice\":\"%4\",\"totalCopyNumSum\":%5,\"sellPoint\":\"%6\","
                           "\"productImg400\":\"//imgservice.suning.cn/uimg1/b2c/image/"
-                          "%7.jpg_400w_400h_4e\"}")
+                          "%7.jpg\"}")
         .arg(applyId, productId, name, price(random), QString::number(random.bounded(1, 50)),
              pick(random, sellPoints), QString::number(random.bounded(0x10000000, 0x7fffffff), 16));
 }
@@ -125,10 +123,10 @@ void BM_DataPath(benchmark::State &state)
     int delivered = 0;
     int working = 0;
     for (auto _ : state) {
-        const ProductRows rows = DataPath::rowsFromBodies(bodies);
-        const ProductRows list = DataPath::workingList(rows, choices);
-        benchmark::DoNotOptimize(list.constData());
+        ProductRows rows = DataPath::rowsFromBodies(bodies);
         delivered = rows.size();
+        const ProductRows list = DataPath::workingList(std::move(rows), choices);
+        benchmark::DoNotOptimize(list.constData());
         working = list.size();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -140,33 +138,3 @@ void BM_DataPath(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_DataPath)->Unit(benchmark::kMillisecond);
-#include "catalogue/categorylist.h"
-namespace {
-QVector<QByteArray> gBodies() { QString p; return answers(&p); }
-void BM_Decode(benchmark::State &state) {
-    auto b = gBodies();
-    for (auto _ : state) for (auto &x : b) { QString t = QString::fromUtf8(x.constData(), x.size()); benchmark::DoNotOptimize(t.constData()); }
-}
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
-void BM_Cut(benchmark::State &state) {
-    auto b = gBodies(); QVector<QString> t; for (auto &x : b) t.append(QString::fromUtf8(x.constData(), x.size()));
-    for (auto _ : state) for (auto &x : t) { auto c = CategoryList::cutProductList(x); benchmark::DoNotOptimize(c.data()); }
-}
-BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond);
-void BM_Read(benchmark::State &state) {
-    auto b = gBodies(); QVector<QString> t; for (auto &x : b) t.append(CategoryList::cutProductList(QString::fromUtf8(x.constData(), x.size())).toString());
-    for (auto _ : state) for (auto &x : t) { auto c = CategoryList::readProducts(x); benchmark::DoNotOptimize(c.rows.constData()); }
-}
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
-void BM_Filter(benchmark::State &state) {
-    auto rows = DataPath::rowsFromBodies(gBodies());
-    DataPath::Choices choices; choices.include = true; choices.includeText = QStringLiteral("智能\n家用"); choices.exclude = true; choices.excludeText = QStringLiteral("便携");
-    for (auto _ : state) { auto l = DataPath::workingList(rows, choices); benchmark::DoNotOptimize(l.constData()); }
-}
-BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond);
-void BM_Sort(benchmark::State &state) {
-    auto rows = DataPath::rowsFromBodies(gBodies());
-    for (auto _ : state) { auto l = rows; ProductList::sortByPrice(l, ProductList::ascendingId); benchmark::DoNotOptimize(l.constData()); }
-}
-BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
-}

@@ -5,12 +5,13 @@
 #include "app/httpclient.h"
 #include "app/storehosts.h"
 #include "catalogue/categorylist.h"
+#include "catalogue/datapath.h"
 #include "catalogue/getproduct.h"
 #include "catalogue/productlist.h"
+#include "catalogue/producttable.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int pictureTimeoutMs = 10000;
-constexpr int rowHeight = 30;
 
 } // namespace
 
@@ -55,17 +55,18 @@ void MainWindow::show_apply_list()
 
 void MainWindow::filtrate_apply_list(const ProductRows &item_list)
 {
-    ProductRows rows = item_list;
-    if (checkBox->isChecked()) {
+    // The boxes are read now, when the rows arrive.
+    DataPath::Choices choices;
+    choices.include = checkBox->isChecked();
+    choices.includeText = textEdit->toPlainText();
+    choices.exclude = checkBox_2->isChecked();
+    choices.excludeText = textEdit_2->toPlainText();
+    choices.sortId = buttonGroup->checkedId();
+    if (choices.include)
         printf(QStringLiteral("正在保留设定想要的商品信息..."));
-        rows = ProductList::keepMatching(rows, ProductList::keywords(textEdit->toPlainText()));
-    }
-    if (checkBox_2->isChecked()) {
+    if (choices.exclude)
         printf(QStringLiteral("正在清除不想要的商品信息..."));
-        rows = ProductList::dropMatching(rows, ProductList::keywords(textEdit_2->toPlainText()));
-    }
-    filtrated_items = rows;
-    sort_apply_list();
+    filtrated_items = DataPath::workingList(item_list, choices); // filtered, then sorted
     display();
     printf(QStringLiteral("\n排序完毕！\n"));
 }
@@ -77,20 +78,7 @@ void MainWindow::sort_apply_list()
 
 void MainWindow::display()
 {
-    const int count = filtrated_items.size();
-    tableWidget->setUpdatesEnabled(false);
-    tableWidget->setRowCount(count);
-    QHeaderView *rows = tableWidget->verticalHeader();
-    for (int i = 0; i < count; ++i) {
-        const ProductRow &row = filtrated_items.at(i);
-        rows->resizeSection(i, rowHeight);
-        for (int m = 0; m < ProductRow::columnCount; ++m) {
-            auto *item = new QTableWidgetItem(row.display(m));
-            item->setTextAlignment(Qt::AlignCenter);
-            tableWidget->setItem(i, m, item);
-        }
-    }
-    tableWidget->setUpdatesEnabled(true);
+    ProductTable::fill(tableWidget, filtrated_items);
 }
 
 void MainWindow::sort_list()

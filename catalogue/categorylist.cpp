@@ -6,7 +6,9 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,7 +19,8 @@ using rapidjson::SizeType;
 const QString productListKey = QStringLiteral("\"productBriefInfoDTOList\":");
 
 // The members that make a ProductRow; everything else in a product is ignored.
-enum Member {
+enum Member
+{
     ApplyId,
     ProductName,
     RefPrice,
@@ -29,10 +32,9 @@ enum Member {
     OtherMember = MemberCount
 };
 
-template <size_t N>
-bool keyIs(const char16_t *key, const char16_t (&name)[N])
+template <size_t N> bool keyIs(const char16_t *key, const char16_t (&name)[N])
 {
-    return std::char_traits<char16_t>::compare(key, name, N - 1) == 0;
+    return std::memcmp(key, name, (N - 1) * sizeof(char16_t)) == 0;
 }
 
 Member memberOf(const char16_t *key, SizeType length)
@@ -57,7 +59,13 @@ Member memberOf(const char16_t *key, SizeType length)
     }
 }
 
-enum class Kind : unsigned char { Missing, Text, Number, Other };
+enum class Kind : unsigned char
+{
+    Missing,
+    Text,
+    Number,
+    Other
+};
 
 // A member's value as it lies in the parse buffer (valid while the buffer lives).
 struct RawValue
@@ -98,7 +106,7 @@ bool isZero(QStringView number)
 QString numberText(QStringView number)
 {
     if (isIntegerText(number))
-        return number == QLatin1String("-0") ? QStringLiteral("0") : number.toString();
+        return number == QStringView(u"-0") ? QStringLiteral("0") : number.toString();
     Price value;
     Price::parse(number, &value);
     return value.display();
@@ -108,6 +116,17 @@ QString numberText(QStringView number)
 QString numberOrText(const RawValue &value)
 {
     return value.kind == Kind::Number ? numberText(value.view()) : value.text();
+}
+
+// "https:" and the address, built in one allocation.
+QString withScheme(QStringView address)
+{
+    static const QString scheme = QStringLiteral("https:");
+    QString picture(scheme.size() + address.size(), Qt::Uninitialized);
+    QChar *out = picture.data();
+    std::copy(scheme.cbegin(), scheme.cend(), out);
+    std::copy(address.cbegin(), address.cend(), out + scheme.size());
+    return picture;
 }
 
 // SAX handler for the product array: depth 1 is the array, depth 2 a product's
@@ -144,8 +163,7 @@ public:
             m_members.fill(RawValue());
         else if (!value(Kind::Other, nullptr, 0))
             return false;
-        ++m_depth;
-        return true;
+        return enter();
     }
 
     bool EndObject(SizeType)
@@ -159,8 +177,7 @@ public:
     {
         if (m_depth != 0 && !value(Kind::Other, nullptr, 0))
             return false;
-        ++m_depth;
-        return true;
+        return enter();
     }
 
     bool EndArray(SizeType)
@@ -170,6 +187,17 @@ public:
     }
 
 private:
+    // The reader recurses once per level: a cap keeps a hostile text from
+    // exhausting the stack (Python's json stops near the same depth).
+    static constexpr int maxDepth = 1000;
+
+    bool enter()
+    {
+        if (++m_depth > maxDepth)
+            return refuse(QStringLiteral("嵌套超过 %1 层").arg(maxDepth));
+        return true;
+    }
+
     bool value(Kind kind, const Ch *data, SizeType length)
     {
         if (m_depth == 0)
@@ -210,22 +238,19 @@ private:
             return;
         }
         Price price;
-        if (!has(ProductName, Kind::Text) || !has(RefPrice, Kind::Text)
-            || !hasNumberOrText(TotalCopyNumSum) || !has(SellPoint, Kind::Text)
-            || !has(ProductImg400, Kind::Text) || !hasNumberOrText(ProductId)
-            || !Price::parse(m_members[RefPrice].view(), &price)) {
+        if (!has(ProductName, Kind::Text) || !has(RefPrice, Kind::Text) ||
+            !hasNumberOrText(TotalCopyNumSum) || !has(SellPoint, Kind::Text) ||
+            !has(ProductImg400, Kind::Text) || !hasNumberOrText(ProductId) ||
+            !Price::parse(m_members[RefPrice].view(), &price)) {
             ++m_products->skipped;
             return;
         }
-        if (qEnvironmentVariableIsSet("NOROWS")) { m_products->rows.append(ProductRow()); return; }
         ProductRow row;
         row.name = m_members[ProductName].text();
         row.price = price;
         row.copies = numberOrText(m_members[TotalCopyNumSum]);
         row.sellPoint = m_members[SellPoint].text();
-        const QStringView image = m_members[ProductImg400].view();
-        row.picture.reserve(6 + image.size());
-        row.picture.append(QLatin1String("https:")).append(image);
+        row.picture = withScheme(m_members[ProductImg400].view());
         row.id = numberOrText(m_members[ProductId]);
         m_products->rows.append(std::move(row));
     }
@@ -242,8 +267,8 @@ private:
 
 const QStringList &CategoryList::codes()
 {
-    static const QStringList codes = {QStringLiteral("3"), QStringLiteral("1"),
-                                      QStringLiteral("2"), QStringLiteral("4")};
+    static const QStringList codes = {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
+                                      QStringLiteral("4")};
     return codes;
 }
 
@@ -259,13 +284,13 @@ QStringView CategoryList::cutProductList(QStringView text)
         if (keyAt < 0)
             return QStringView();
         const qsizetype runStart = keyAt + productListKey.size();
-        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), runStart);
+        qsizetype lineEnd = text.indexOf(QChar(u'\n'), runStart);
         if (lineEnd < 0)
             lineEnd = size;
         // Both braces must lie before the line feed.
         const QStringView line = text.left(lineEnd);
-        for (qsizetype brace = line.indexOf(QLatin1Char('}'), runStart);
-             brace >= 0 && brace + 1 < lineEnd; brace = line.indexOf(QLatin1Char('}'), brace + 1)) {
+        for (qsizetype brace = line.indexOf(QChar(u'}'), runStart);
+             brace >= 0 && brace + 1 < lineEnd; brace = line.indexOf(QChar(u'}'), brace + 1)) {
             if (data[brace + 1] == u'}')
                 return text.mid(runStart, brace - runStart);
         }
@@ -279,7 +304,9 @@ QStringView CategoryList::cutProductList(QStringView text)
 CategoryList::Products CategoryList::readProducts(QStringView arrayText)
 {
     Products products;
-    // Parsed in place: strings and numbers stay in this buffer until the rows are built.
+    // Parsed in place: strings and numbers stay in this buffer until the rows are
+    // built. One buffer per thread, reused by the categories of a fetch: a fresh
+    // one each time costs a page fault per 4 KB.
     thread_local std::u16string buffer;
     buffer.assign(arrayText.utf16(), static_cast<size_t>(arrayText.size()));
     rapidjson::GenericInsituStringStream<Utf16> stream(buffer.data());
@@ -296,8 +323,8 @@ CategoryList::Products CategoryList::readProducts(QStringView arrayText)
                                    .arg(QLatin1String(rapidjson::GetParseError_En(result.Code())));
     } else if (stream.Tell() != buffer.size()) {
         // The reader stops at a NUL character as at the end of the text.
-        products.error = QStringLiteral("JSON 格式错误（第 %1 个字符）：数组后还有内容")
-                             .arg(stream.Tell() + 1);
+        products.error =
+            QStringLiteral("JSON 格式错误（第 %1 个字符）：数组后还有内容").arg(stream.Tell() + 1);
     } else {
         products.ok = true;
         return products;

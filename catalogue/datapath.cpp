@@ -20,13 +20,14 @@ ProductRows DataPath::rowsFromBodies(const QVector<QByteArray> &bodies)
     return rows;
 }
 
-ProductRows DataPath::workingList(const ProductRows &delivered, const Choices &choices)
+ProductRows DataPath::workingList(ProductRows delivered, const Choices &choices)
 {
-    ProductRows rows = delivered;
+    ProductRows rows = std::move(delivered);
     if (choices.include)
         rows = ProductList::keepMatching(rows, ProductList::keywords(choices.includeText));
     if (choices.exclude)
-        rows = ProductList::dropMatching(rows, ProductList::keywords(choices.excludeText));
+        rows =
+            ProductList::dropMatching(std::move(rows), ProductList::keywords(choices.excludeText));
     ProductList::sortByPrice(rows, choices.sortId);
     return rows;
 }

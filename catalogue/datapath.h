@@ -23,7 +23,9 @@ struct Choices
 // of all bodies in body order. A body without a readable list adds no rows.
 ProductRows rowsFromBodies(const QVector<QByteArray> &bodies);
 
-// The include filter, then the exclude filter, then the price sort.
-ProductRows workingList(const ProductRows &delivered, const Choices &choices);
+// The include filter, then the exclude filter, then the price sort. Hand the
+// delivered list over (std::move) when it is not needed afterwards: it is then
+// filtered and sorted without copying its rows.
+ProductRows workingList(ProductRows delivered, const Choices &choices);
 
 } // namespace DataPath

@@ -15,6 +15,8 @@ ProductRows keepMatching(const ProductRows &rows, const QStringList &keywords);
 
 // Drops every row whose name contains at least one keyword.
 ProductRows dropMatching(const ProductRows &rows, const QStringList &keywords);
+// The same for a list that is not needed afterwards: filtered in place, no row copied.
+ProductRows dropMatching(ProductRows &&rows, const QStringList &keywords);
 
 constexpr int ascendingId = -2;
 constexpr int descendingId = -3;

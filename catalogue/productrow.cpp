@@ -16,12 +16,11 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Up to 15 digits a double holds an integer exactly, so such prices compare as doubles.
-constexpr int exactDigits = 15;
-
-bool isExact(bool isInteger, const QString &digits)
+// Below 2^53 a double holds every integer exactly, and an integer's nearest double
+// stays below 2^53 only when the integer does: such prices compare as doubles.
+bool isExact(bool isInteger, double value)
 {
-    return !isInteger || digits.size() <= exactDigits;
+    return !isInteger || std::fabs(value) < 9007199254740992.0;
 }
 
 int sign(int value)
@@ -275,12 +274,12 @@ bool Price::parse(QStringView text, Price *price)
     if (p != end)
         return false;
 
+    const double magnitude = decimalToDouble(numberBegin, end);
     if (isInteger) {
         *price = Price();
         price->m_digits = canonicalInteger(text);
-        price->m_double = integerValue(price->m_digits);
+        price->m_double = negative ? -magnitude + 0.0 : magnitude; // no -0.0 for "-0"
     } else {
-        const double magnitude = decimalToDouble(numberBegin, end);
         *price = fromDouble(negative ? -magnitude : magnitude);
     }
     return true;
@@ -293,7 +292,7 @@ QString Price::display() const
 
 int Price::compare(const Price &a, const Price &b)
 {
-    if (isExact(a.m_isInteger, a.m_digits) && isExact(b.m_isInteger, b.m_digits))
+    if (isExact(a.m_isInteger, a.m_double) && isExact(b.m_isInteger, b.m_double))
         return compareDoubles(a.m_double, b.m_double);
     if (a.m_isInteger && b.m_isInteger)
         return compareIntegerTexts(a.m_digits, b.m_digits);

@@ -30,15 +30,23 @@ private:
 // One trial product, in the table's column order.
 struct ProductRow
 {
-    enum Column { Name = 0, PriceColumn = 1, Copies = 2, SellPoint = 3, Picture = 4, Id = 5 };
+    enum Column
+    {
+        Name = 0,
+        PriceColumn = 1,
+        Copies = 2,
+        SellPoint = 3,
+        Picture = 4,
+        Id = 5
+    };
     static constexpr int columnCount = 6;
 
     QString name;
     Price price;
-    QString copies;    // display text of totalCopyNumSum
+    QString copies; // display text of totalCopyNumSum
     QString sellPoint;
-    QString picture;   // "https:" + productImg400
-    QString id;        // display text of productId
+    QString picture; // "https:" + productImg400
+    QString id;      // display text of productId
 
     // The display text of value m (0..5).
     QString display(int m) const;

@@ -31,8 +31,7 @@ void MainWindow::generateMenu(const QPoint &pos)
     if (chosen == applyAction)
         apply(product_id, product_title);
     else if (chosen == viewAction)
-        QDesktopServices::openUrl(
-            QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
+        QDesktopServices::openUrl(QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
     else if (chosen == removeAction)
         tableWidget->removeRow(row);
 }

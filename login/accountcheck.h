@@ -7,10 +7,22 @@ struct HttpResponse;
 // Judging the order list page that the saved cookies bring back.
 namespace AccountCheck {
 
-inline const QString marker() { return QStringLiteral("验证码"); }
-inline const QString expiredMessage() { return QStringLiteral("账号已失效，请重新登陆 ！"); }
-inline const QString signedInMessage() { return QStringLiteral("正常登陆状态!"); }
-inline const QString boxTitle() { return QStringLiteral("账号状态"); }
+inline const QString marker()
+{
+    return QStringLiteral("验证码");
+}
+inline const QString expiredMessage()
+{
+    return QStringLiteral("账号已失效，请重新登陆 ！");
+}
+inline const QString signedInMessage()
+{
+    return QStringLiteral("正常登陆状态!");
+}
+inline const QString boxTitle()
+{
+    return QStringLiteral("账号状态");
+}
 
 constexpr int timeoutMs = 10000;
 

@@ -8,7 +8,10 @@
 // cookie.txt: one line, a list of {'name': ..., 'value': ...} records.
 namespace CookieFile {
 
-inline const QString fileName() { return QStringLiteral("cookie.txt"); }
+inline const QString fileName()
+{
+    return QStringLiteral("cookie.txt");
+}
 
 // The written form, UTF-8, no line end.
 QByteArray render(const CookieList &list);

@@ -8,11 +8,11 @@
 // The values config.ini holds, as the form shows them.
 struct FormSettings
 {
-    QString includeKeywords; // textEdit's plain text, lines separated by '\n'
-    int includeSwitch = 0;   // checkBox's check state
-    QString excludeKeywords; // textEdit_2
-    int excludeSwitch = 0;   // checkBox_2
-    int sortId = -3;         // buttonGroup's checked id
+    QString includeKeywords;                     // textEdit's plain text, lines separated by '\n'
+    int includeSwitch = 0;                       // checkBox's check state
+    QString excludeKeywords;                     // textEdit_2
+    int excludeSwitch = 0;                       // checkBox_2
+    int sortId = -3;                             // buttonGroup's checked id
     std::array<int, 4> categories{{2, 2, 2, 2}}; // checkBox_4 .. checkBox_7
 
     bool operator==(const FormSettings &o) const;
@@ -20,7 +20,10 @@ struct FormSettings
 
 namespace ConfigFile {
 
-inline const QString fileName() { return QStringLiteral("config.ini"); }
+inline const QString fileName()
+{
+    return QStringLiteral("config.ini");
+}
 
 // The exact written form; eol is the platform's line end.
 QByteArray render(const FormSettings &settings, const QByteArray &eol);

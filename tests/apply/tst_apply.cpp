@@ -156,7 +156,8 @@ void TestApply::noScriptsBeforeFirstApplication()
     window.show();
     waitForSignIn(window);
     QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
-    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/sy_content.html?productId=1")));
+    window.web->page()->load(
+        QUrl(FakeStore::origin() + QStringLiteral("/sy_content.html?productId=1")));
     QVERIFY(loaded.wait(20000));
     QTest::qWait(1500);
     QVERIFY(clicks().isEmpty());
@@ -196,7 +197,8 @@ void TestApply::laterApplicationsDoNotMultiplyClicks()
 
     // one more completed load, opened by hand: still one click of each
     FakeStore::clearRequests();
-    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/sy_content.html?productId=7")));
+    window.web->page()->load(
+        QUrl(FakeStore::origin() + QStringLiteral("/sy_content.html?productId=7")));
     waitForClicks(3);
     QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
 }
@@ -310,7 +312,8 @@ void TestApply::rowMenu()
     } else if (entry == QStringLiteral("在网页中查看")) {
         QCOMPARE(opened, QList<QUrl>({QUrl(StoreAddress::trialPage(StoreHosts::current(),
                                                                    QStringLiteral("200")))}));
-        QVERIFY(opened.first().toString().endsWith(QStringLiteral("/sy_content.html?productId=200")));
+        QVERIFY(
+            opened.first().toString().endsWith(QStringLiteral("/sy_content.html?productId=200")));
     } else if (entry == QStringLiteral("删除此信息")) {
         QCOMPARE(names, QStringList({QStringLiteral("甲"), QStringLiteral("丙")}));
         QCOMPARE(window.filtrated_items.size(), 3);
@@ -340,10 +343,12 @@ void TestApply::batchAppliesWorkingListInOrder()
     window.textBrowser->clear();
 
     QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")),
-                             30000);
-    QCOMPARE(window.textBrowser->toPlainText(),
-             QStringLiteral("开始批量申请操作\n\n\n开始申请：甲\n\n开始申请：乙\n\n开始申请：丙\n\n结束工作！"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")), 30000);
+    QCOMPARE(
+        window.textBrowser->toPlainText(),
+        QStringLiteral(
+            "开始批量申请操作\n\n\n开始申请：甲\n\n开始申请：乙\n\n开始申请：丙\n\n结束工作！"));
     QVERIFY(window.web->page()->requestedUrl().toString().endsWith(
         QStringLiteral("/sy_content.html?productId=3")));
 }

@@ -30,11 +30,13 @@ QStringList runBatch(int n)
 {
     ApplyProduct worker(targets(n), std::chrono::milliseconds(1));
     QStringList events;
-    QObject::connect(&worker, &ApplyProduct::singal_product, &worker,
-                     [&events](const ApplyTarget &t) { events << QStringLiteral("apply ") + t.product_id; },
-                     Qt::DirectConnection);
-    QObject::connect(&worker, &ApplyProduct::singal_state, &worker,
-                     [&events](const QString &text) { events << text; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &ApplyProduct::singal_product, &worker,
+        [&events](const ApplyTarget &t) { events << QStringLiteral("apply ") + t.product_id; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &ApplyProduct::singal_state, &worker,
+        [&events](const QString &text) { events << text; }, Qt::DirectConnection);
     worker.start();
     worker.wait();
     return events;

@@ -61,7 +61,8 @@ QString product(const QString &applyId, const QString &name, const QStringList &
 QString productWithout(const QString &member, const QString &applyId = QStringLiteral("0"))
 {
     QString object = product(applyId, QStringLiteral("缺"));
-    const QRegularExpression pattern(QLatin1Char('"') + member + QStringLiteral("\":(\"[^\"]*\"|[0-9]+),?"));
+    const QRegularExpression pattern(QLatin1Char('"') + member +
+                                     QStringLiteral("\":(\"[^\"]*\"|[0-9]+),?"));
     object.remove(pattern);
     object.replace(QStringLiteral(",}"), QStringLiteral("}"));
     return object;
@@ -106,16 +107,16 @@ void TestCategoryList::cutsLikeTheRegex_data()
     QTest::newRow("lone CR is ordinary") << key + QStringLiteral("[1]\r}}") << true << "[1]\r";
     QTest::newRow("CR LF answer") << QStringLiteral("cb(\r\n{") + key + QStringLiteral("[1]}}\r\n)")
                                   << true << "[1]";
-    QTest::newRow("two keys on one line") << key + key + QStringLiteral("[1]}}") << true
-                                          << key + QStringLiteral("[1]");
+    QTest::newRow("two keys on one line")
+        << key + key + QStringLiteral("[1]}}") << true << key + QStringLiteral("[1]");
     QTest::newRow("two keys on a later line")
-        << key + QStringLiteral("[0]\n") + key + QStringLiteral("[1]") + key + QStringLiteral("[2]}}")
+        << key + QStringLiteral("[0]\n") + key + QStringLiteral("[1]") + key +
+               QStringLiteral("[2]}}")
         << true << QStringLiteral("[1]") + key + QStringLiteral("[2]");
     QTest::newRow("three braces") << key + QStringLiteral("[{\"a\":{}}}]}}") << true << "[{\"a\":{";
     QTest::newRow("braces split by a line feed") << key + QStringLiteral("[1]}\n}") << false << "";
-    QTest::newRow("first of two matches") << key + QStringLiteral("[1]}} ") + key
-                                                 + QStringLiteral("[2]}}")
-                                          << true << "[1]";
+    QTest::newRow("first of two matches")
+        << key + QStringLiteral("[1]}} ") + key + QStringLiteral("[2]}}") << true << "[1]";
     QTest::newRow("key without colon is no key")
         << QStringLiteral("\"productBriefInfoDTOList\" :[0]}} ") + key + QStringLiteral("[1]}}")
         << true << "[1]";
@@ -158,9 +159,10 @@ void TestCategoryList::cutAgreesWithRegexOnRandomTexts()
         const QStringView cut = CategoryList::cutProductList(text);
         const QStringView expected = cutByRegex(text);
         if (offsetIn(text, cut) != offsetIn(text, expected) || cut.size() != expected.size()) {
-            QFAIL(qPrintable(QStringLiteral("differs from the regex on: ")
-                             + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n"))
-                                   .replace(QLatin1Char('\r'), QLatin1String("\\r"))));
+            QFAIL(qPrintable(QStringLiteral("differs from the regex on: ") +
+                             QString(text)
+                                 .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                                 .replace(QLatin1Char('\r'), QLatin1String("\\r"))));
         }
     }
 }
@@ -178,76 +180,82 @@ void TestCategoryList::readsKeptProducts_data()
     QTest::newRow("empty array") << "[]" << QStringList() << 0;
     QTest::newRow("blanks around") << " \t\r\n[ ] \r\n\t" << QStringList() << 0;
     QTest::newRow("applied products are dropped")
-        << QLatin1Char('[') + product(zero, a) + QLatin1Char(',') + product(QStringLiteral("1"), b)
-               + QLatin1Char(',') + product(QStringLiteral("123456789012345678901234"), b)
-               + QLatin1Char(',') + product(QStringLiteral("-3"), b) + QLatin1Char(',')
-               + product(zero, b) + QLatin1Char(']')
+        << QLatin1Char('[') + product(zero, a) + QLatin1Char(',') +
+               product(QStringLiteral("1"), b) + QLatin1Char(',') +
+               product(QStringLiteral("123456789012345678901234"), b) + QLatin1Char(',') +
+               product(QStringLiteral("-3"), b) + QLatin1Char(',') + product(zero, b) +
+               QLatin1Char(']')
         << QStringList{a, b} << 0;
     QTest::newRow("forms of zero")
-        << QLatin1Char('[') + product(QStringLiteral("-0"), QStringLiteral("m")) + QLatin1Char(',')
-               + product(QStringLiteral("0.0"), QStringLiteral("d")) + QLatin1Char(',')
-               + product(QStringLiteral("0e5"), QStringLiteral("e")) + QLatin1Char(',')
-               + product(QStringLiteral("-0.000E-3"), QStringLiteral("n")) + QLatin1Char(',')
-               + product(QStringLiteral("1e-400"), QStringLiteral("u")) + QLatin1Char(',')
-               + product(QStringLiteral("0.5"), QStringLiteral("half")) + QLatin1Char(',')
-               + product(QStringLiteral("10"), QStringLiteral("ten")) + QLatin1Char(']')
+        << QLatin1Char('[') + product(QStringLiteral("-0"), QStringLiteral("m")) +
+               QLatin1Char(',') + product(QStringLiteral("0.0"), QStringLiteral("d")) +
+               QLatin1Char(',') + product(QStringLiteral("0e5"), QStringLiteral("e")) +
+               QLatin1Char(',') + product(QStringLiteral("-0.000E-3"), QStringLiteral("n")) +
+               QLatin1Char(',') + product(QStringLiteral("1e-400"), QStringLiteral("u")) +
+               QLatin1Char(',') + product(QStringLiteral("0.5"), QStringLiteral("half")) +
+               QLatin1Char(',') + product(QStringLiteral("10"), QStringLiteral("ten")) +
+               QLatin1Char(']')
         << QStringList{QStringLiteral("m"), QStringLiteral("d"), QStringLiteral("e"),
                        QStringLiteral("n"), QStringLiteral("u")}
         << 0;
     // Nothing but applyId is looked at in an applied product.
     QTest::newRow("applied product with bad members is not counted")
-        << QStringLiteral("[{\"applyId\":7,\"refPrice\":12.5},{\"applyId\":7},")
-               + product(QStringLiteral("7"), b, {QStringLiteral("\"refPrice\":\"n/a\"")})
-               + QLatin1Char(',') + productWithout(QStringLiteral("productName"), QStringLiteral("1"))
-               + QLatin1Char(']')
+        << QStringLiteral("[{\"applyId\":7,\"refPrice\":12.5},{\"applyId\":7},") +
+               product(QStringLiteral("7"), b, {QStringLiteral("\"refPrice\":\"n/a\"")}) +
+               QLatin1Char(',') +
+               productWithout(QStringLiteral("productName"), QStringLiteral("1")) + QLatin1Char(']')
         << QStringList() << 0;
     QTest::newRow("applyId missing or not a number")
-        << QStringLiteral("[{\"productName\":\"x\"},")
-               + product(QStringLiteral("\"0\""), b) + QLatin1Char(',')
-               + product(QStringLiteral("null"), b) + QLatin1Char(',')
-               + product(QStringLiteral("false"), b) + QLatin1Char(',')
-               + product(QStringLiteral("{}"), b) + QLatin1Char(',')
-               + product(QStringLiteral("[0]"), b) + QLatin1Char(',') + product(zero, a)
-               + QLatin1Char(']')
+        << QStringLiteral("[{\"productName\":\"x\"},") + product(QStringLiteral("\"0\""), b) +
+               QLatin1Char(',') + product(QStringLiteral("null"), b) + QLatin1Char(',') +
+               product(QStringLiteral("false"), b) + QLatin1Char(',') +
+               product(QStringLiteral("{}"), b) + QLatin1Char(',') +
+               product(QStringLiteral("[0]"), b) + QLatin1Char(',') + product(zero, a) +
+               QLatin1Char(']')
         << QStringList{a} << 6;
     QTest::newRow("kept products missing a member")
-        << QLatin1Char('[') + productWithout(QStringLiteral("productName")) + QLatin1Char(',')
-               + productWithout(QStringLiteral("refPrice")) + QLatin1Char(',')
-               + productWithout(QStringLiteral("totalCopyNumSum")) + QLatin1Char(',')
-               + productWithout(QStringLiteral("sellPoint")) + QLatin1Char(',')
-               + productWithout(QStringLiteral("productImg400")) + QLatin1Char(',')
-               + productWithout(QStringLiteral("productId")) + QLatin1Char(',') + product(zero, a)
-               + QLatin1Char(']')
+        << QLatin1Char('[') + productWithout(QStringLiteral("productName")) + QLatin1Char(',') +
+               productWithout(QStringLiteral("refPrice")) + QLatin1Char(',') +
+               productWithout(QStringLiteral("totalCopyNumSum")) + QLatin1Char(',') +
+               productWithout(QStringLiteral("sellPoint")) + QLatin1Char(',') +
+               productWithout(QStringLiteral("productImg400")) + QLatin1Char(',') +
+               productWithout(QStringLiteral("productId")) + QLatin1Char(',') + product(zero, a) +
+               QLatin1Char(']')
         << QStringList{a} << 6;
 
     const QStringList wrongKinds = {
-        QStringLiteral("\"productName\":5"),       QStringLiteral("\"productName\":null"),
-        QStringLiteral("\"refPrice\":59"),         QStringLiteral("\"refPrice\":\"59元\""),
-        QStringLiteral("\"refPrice\":\" 59\""),    QStringLiteral("\"refPrice\":\"\""),
+        QStringLiteral("\"productName\":5"),        QStringLiteral("\"productName\":null"),
+        QStringLiteral("\"refPrice\":59"),          QStringLiteral("\"refPrice\":\"59元\""),
+        QStringLiteral("\"refPrice\":\" 59\""),     QStringLiteral("\"refPrice\":\"\""),
         QStringLiteral("\"totalCopyNumSum\":true"), QStringLiteral("\"totalCopyNumSum\":[1]"),
-        QStringLiteral("\"sellPoint\":{}"),        QStringLiteral("\"productImg400\":null"),
-        QStringLiteral("\"productId\":[]"),        QStringLiteral("\"productId\":{\"v\":1}")};
+        QStringLiteral("\"sellPoint\":{}"),         QStringLiteral("\"productImg400\":null"),
+        QStringLiteral("\"productId\":[]"),         QStringLiteral("\"productId\":{\"v\":1}")};
     QString json = QStringLiteral("[");
     for (const QString &member : wrongKinds)
         json += product(zero, QStringLiteral("bad"), {member}) + QLatin1Char(',');
     json += product(zero, a) + QLatin1Char(']');
-    QTest::newRow("kept products with a member of another kind") << json << QStringList{a}
-                                                                 << wrongKinds.size();
+    QTest::newRow("kept products with a member of another kind")
+        << json << QStringList{a} << wrongKinds.size();
 
     QTest::newRow("the last duplicate wins")
-        << QLatin1Char('[') + product(QStringLiteral("1"), a, {QStringLiteral("\"applyId\":0")})
-               + QLatin1Char(',') + product(zero, b, {QStringLiteral("\"applyId\":1")})
-               + QLatin1Char(',')
-               + product(zero, QStringLiteral("first"), {QStringLiteral("\"productName\":\"last\"")})
-               + QLatin1Char(',')
-               + product(zero, QStringLiteral("fixed"), {QStringLiteral("\"refPrice\":null")})
-               + QLatin1Char(']')
+        << QLatin1Char('[') + product(QStringLiteral("1"), a, {QStringLiteral("\"applyId\":0")}) +
+               QLatin1Char(',') + product(zero, b, {QStringLiteral("\"applyId\":1")}) +
+               QLatin1Char(',') +
+               product(zero, QStringLiteral("first"),
+                       {QStringLiteral("\"productName\":\"last\"")}) +
+               QLatin1Char(',') +
+               product(zero, QStringLiteral("fixed"), {QStringLiteral("\"refPrice\":null")}) +
+               QLatin1Char(']')
         << QStringList{a, QStringLiteral("last")} << 1;
     QTest::newRow("members in any order, others ignored")
         << "[{\"extra\":{\"applyId\":1,\"productName\":\"inner\"},\"productId\":1,"
            "\"productImg400\":\"//i\",\"list\":[1,{\"a\":null}],\"sellPoint\":\"s\","
            "\"totalCopyNumSum\":\"3\",\"refPrice\":\"1\",\"productName\":\"outer\",\"applyId\":0}]"
         << QStringList{QStringLiteral("outer")} << 0;
+    QTest::newRow("deep nesting below the cap")
+        << QStringLiteral("[{\"x\":") + QString(900, QLatin1Char('[')) +
+               QString(900, QLatin1Char(']')) + QStringLiteral("}]")
+        << QStringList() << 1;
     QTest::newRow("names only count at the product's own level")
         << "[{\"applyId\":0,\"x\":{\"productName\":\"n\",\"refPrice\":\"1\",\"totalCopyNumSum\":1,"
            "\"sellPoint\":\"s\",\"productImg400\":\"i\",\"productId\":1}}]"
@@ -292,6 +300,9 @@ void TestCategoryList::refusesWhatIsNotAnArrayOfObjects_data()
     QTest::newRow("leading zero") << "[{\"applyId\":00}]";
     QTest::newRow("raw control character") << "[{\"productName\":\"a\tb\"}]";
     QTest::newRow("NUL after the array") << QStringLiteral("[]") + QChar(0) + QStringLiteral("x");
+    QTest::newRow("nesting deep enough to exhaust the stack")
+        << QStringLiteral("[{\"applyId\":1,\"x\":") + QString(1000000, QLatin1Char('[')) +
+               QString(1000000, QLatin1Char(']')) + QStringLiteral("}]");
 }
 
 void TestCategoryList::refusesWhatIsNotAnArrayOfObjects()
@@ -311,9 +322,12 @@ void TestCategoryList::convertsMemberValues_data()
     QTest::addColumn<QStringList>("row");
 
     const auto row = [](const char *name, const char *price, const char *copies, const char *id) {
-        return QStringList{QString::fromUtf8(name), QString::fromUtf8(price),
-                           QString::fromUtf8(copies), QStringLiteral("卖点"),
-                           QStringLiteral("https://img.example/p.jpg"), QString::fromUtf8(id)};
+        return QStringList{QString::fromUtf8(name),
+                           QString::fromUtf8(price),
+                           QString::fromUtf8(copies),
+                           QStringLiteral("卖点"),
+                           QStringLiteral("https://img.example/p.jpg"),
+                           QString::fromUtf8(id)};
     };
     const auto members = [](const char *name, const char *price, const char *copies,
                             const char *id) {
@@ -329,12 +343,14 @@ void TestCategoryList::convertsMemberValues_data()
     QTest::newRow("texts kept as they are")
         << members("\"面霜\"", "59", "\"5份\"", "\"000000010612345678\"")
         << row("面霜", "59", "5份", "000000010612345678");
-    QTest::newRow("double copies and id") << members("\"x\"", "12.50", "2.50", "1e16")
-                                          << row("x", "12.5", "2.5", "1e+16");
-    QTest::newRow("minus zero") << members("\"x\"", "-0", "-0", "-0.0") << row("x", "0", "0", "-0.0");
+    QTest::newRow("double copies and id")
+        << members("\"x\"", "12.50", "2.50", "1e16") << row("x", "12.5", "2.5", "1e+16");
+    QTest::newRow("minus zero") << members("\"x\"", "-0", "-0", "-0.0")
+                                << row("x", "0", "0", "-0.0");
     QTest::newRow("price with leading zeros and tiny double")
         << members("\"x\"", "0059", "1E-5", "-7") << row("x", "59", "1e-05", "-7");
-    QTest::newRow("escapes") << members("\"\\u7f8e\\u7684 \\\"A\\\"\\n\\\\\\ud83d\\ude00\"", "1", "1", "1")
+    QTest::newRow("escapes") << members("\"\\u7f8e\\u7684 \\\"A\\\"\\n\\\\\\ud83d\\ude00\"", "1",
+                                        "1", "1")
                              << row("美的 \"A\"\n\\😀", "1", "1", "1");
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 QByteArray answer(const QString &products)
 {
-    return QStringLiteral("getFreeTabData({\"code\":\"1\",\"data\":{\"productBriefInfoDTOList\":[%1]}})")
+    return QStringLiteral(
+               "getFreeTabData({\"code\":\"1\",\"data\":{\"productBriefInfoDTOList\":[%1]}})")
         .arg(products)
         .toUtf8();
 }
@@ -58,12 +59,12 @@ ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
 void TestDataPath::joinsReadableBodiesInOrder()
 {
     const QVector<QByteArray> bodies = {
-        answer(product(QStringLiteral("电饭煲"), 0, QStringLiteral("299.00")) + QLatin1Char(',')
-               + product(QStringLiteral("已申请"), 88, QStringLiteral("1"))),
+        answer(product(QStringLiteral("电饭煲"), 0, QStringLiteral("299.00")) + QLatin1Char(',') +
+               product(QStringLiteral("已申请"), 88, QStringLiteral("1"))),
         QByteArray("<html>busy</html>"),
         answer(QStringLiteral("{\"applyId\":0,\"productName\":1},")),
-        answer(product(QStringLiteral("面霜"), 0, QStringLiteral("59")) + QLatin1Char(',')
-               + product(QStringLiteral("纸尿裤"), 0, QStringLiteral("12.50")))};
+        answer(product(QStringLiteral("面霜"), 0, QStringLiteral("59")) + QLatin1Char(',') +
+               product(QStringLiteral("纸尿裤"), 0, QStringLiteral("12.50")))};
 
     const ProductRows rows = DataPath::rowsFromBodies(bodies);
     QCOMPARE(names(rows), (QStringList{QStringLiteral("电饭煲"), QStringLiteral("面霜"),
@@ -93,7 +94,8 @@ void TestDataPath::filtersThenSorts_data()
         << QStringList{QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"),
                        QStringLiteral("C")};
     QTest::newRow("empty exclude line empties the list")
-        << true << "A" << true << "\n" << ProductList::ascendingId << QStringList();
+        << true << "A" << true << "\n"
+        << ProductList::ascendingId << QStringList();
 }
 
 void TestDataPath::filtersThenSorts()
@@ -105,11 +107,9 @@ void TestDataPath::filtersThenSorts()
     QFETCH(int, sortId);
     QFETCH(QStringList, expected);
 
-    const ProductRows delivered =
-        rowsPriced({QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"),
-                    QStringLiteral("C")},
-                   {QStringLiteral("9"), QStringLiteral("4.5"), QStringLiteral("1"),
-                    QStringLiteral("9.0")});
+    const ProductRows delivered = rowsPriced(
+        {QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"), QStringLiteral("C")},
+        {QStringLiteral("9"), QStringLiteral("4.5"), QStringLiteral("1"), QStringLiteral("9.0")});
     DataPath::Choices choices;
     choices.include = include;
     choices.includeText = includeText;
@@ -117,6 +117,10 @@ void TestDataPath::filtersThenSorts()
     choices.excludeText = excludeText;
     choices.sortId = sortId;
     QCOMPARE(names(DataPath::workingList(delivered, choices)), expected);
+    // A list handed over by copy stays as it was.
+    QCOMPARE(names(delivered), (QStringList{QStringLiteral("A1B"), QStringLiteral("B1"),
+                                            QStringLiteral("A2"), QStringLiteral("C")}));
+    QCOMPARE(names(DataPath::workingList(ProductRows(delivered), choices)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDataPath)

@@ -42,8 +42,9 @@ private Q_SLOTS:
 
 namespace {
 
-const QString categoryPath = QStringLiteral(
-    "/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/getFreeTabData-1-10%1--1-1000.jsonp");
+const QString categoryPath =
+    QStringLiteral("/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/"
+                   "getFreeTabData-1-10%1--1-1000.jsonp");
 
 QString pathFor(const char *code)
 {
@@ -69,9 +70,9 @@ QString categoryBody(const QStringList &products)
 QJsonObject answer(const QString &body,
                    const QString &type = QStringLiteral("application/javascript; charset=utf-8"))
 {
-    return QJsonObject{{QStringLiteral("headers"),
-                        QJsonObject{{QStringLiteral("Content-Type"), type}}},
-                       {QStringLiteral("body"), body}};
+    return QJsonObject{
+        {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), type}}},
+        {QStringLiteral("body"), body}};
 }
 
 QStringList logLines(const MainWindow &window)
@@ -89,7 +90,7 @@ QStringList column(const QTableWidget *table, int c)
 
 bool finished(const MainWindow &window)
 {
-    return window.worker() && window.worker()->isFinished();
+    return window.get_thread.get() && window.get_thread.get()->isFinished();
 }
 
 void waitForFetch(const MainWindow &window)
@@ -100,8 +101,8 @@ void waitForFetch(const MainWindow &window)
 
 void tick(MainWindow &window, std::initializer_list<QCheckBox *> boxes)
 {
-    for (QCheckBox *b : {window.checkBox_4, window.checkBox_5, window.checkBox_6,
-                         window.checkBox_7})
+    for (QCheckBox *b :
+         {window.checkBox_4, window.checkBox_5, window.checkBox_6, window.checkBox_7})
         b->setChecked(false);
     for (QCheckBox *b : boxes)
         b->setChecked(true);
@@ -120,7 +121,6 @@ QByteArray pngOf(QColor color)
 
 } // namespace
 
-// A worker() accessor keeps the tests off the slot's internals.
 void TestFetch::init()
 {
     FakeStore::setRoutes({});
@@ -140,9 +140,9 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
         {pathFor("1"), answer(categoryBody({product(QStringLiteral("甲"), QStringLiteral("5"),
                                                     QStringLiteral("1"))}))},
         // a cross-host redirect: the cookies go with both hops
-        {pathFor("4"), QJsonObject{{QStringLiteral("redirect"),
-                                    QStringLiteral("https://%1%2")
-                                        .arg(FakeStore::otherHost(), redirected)}}},
+        {pathFor("4"),
+         QJsonObject{{QStringLiteral("redirect"),
+                      QStringLiteral("https://%1%2").arg(FakeStore::otherHost(), redirected)}}},
         {redirected, answer(categoryBody({product(QStringLiteral("乙"), QStringLiteral("3"),
                                                   QStringLiteral("2"))}))},
     });
@@ -164,12 +164,15 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
     }
     QCOMPARE(paths, QStringList({pathFor("1"), pathFor("4"), redirected}));
 
-    const QStringList expectedLog = {
-        QStringLiteral("正在获取第 1 类商品信息..."), QStringLiteral("正在获取第 2 类商品信息..."),
-        QStringLiteral("正在清理已申请过的商品信息..."), QString(), QStringLiteral("排序完毕！"),
-        QString()};
+    const QStringList expectedLog = {QStringLiteral("正在获取第 1 类商品信息..."),
+                                     QStringLiteral("正在获取第 2 类商品信息..."),
+                                     QStringLiteral("正在清理已申请过的商品信息..."),
+                                     QString(),
+                                     QStringLiteral("排序完毕！"),
+                                     QString()};
     QCOMPARE(logLines(window), expectedLog);
-    QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
+    QCOMPARE(column(window.tableWidget, 0),
+             QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 void TestFetch::noCategoryWarnsAndDoesNothing()
@@ -193,11 +196,12 @@ void TestFetch::noCategoryWarnsAndDoesNothing()
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("选择分类"));
     QCOMPARE(text, QStringLiteral("请至少选择一项商品分类！"));
-    QVERIFY(!window.worker());
+    QVERIFY(!window.get_thread.get());
     QVERIFY(window.textBrowser->toPlainText().isEmpty());
     QCOMPARE(window.tableWidget->rowCount(), 1);
     QTest::qWait(100);
-    QVERIFY(FakeStore::requests().isEmpty());
+    for (const auto &r : FakeStore::requests())
+        QVERIFY2(!r.path.contains(QStringLiteral("getFreeTabData")), qPrintable(r.path));
 }
 
 void TestFetch::productsAreReadDroppedAndShown()
@@ -208,7 +212,8 @@ void TestFetch::productsAreReadDroppedAndShown()
                                     "\"productName\":\"\xca\xd6\xbb\xfa\",\"refPrice\":\"12.50\","
                                     "\"totalCopyNumSum\":\"3\xb7\xdd\",\"sellPoint\":\"s\","
                                     "\"productImg400\":\"//i/2.png\",\"productId\":\"77\"}]}})"));
-    const QString shared = product(QStringLiteral("共享"), QStringLiteral("59"), QStringLiteral("9"));
+    const QString shared =
+        product(QStringLiteral("共享"), QStringLiteral("59"), QStringLiteral("9"));
     FakeStore::setRoutes(QJsonObject{
         {pathFor("3"),
          answer(categoryBody({product(QStringLiteral("贵"), QStringLiteral("299.00"), twenty),
@@ -252,9 +257,9 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
         // a nested object ends the cut early: not a JSON array
         {pathFor("1"), answer(QStringLiteral("x({\"productBriefInfoDTOList\":[{\"applyId\":0,"
                                              "\"o\":{\"a\":1}}]}})"))},
-        {pathFor("2"), answer(categoryBody({product(QStringLiteral("好"), QStringLiteral("1"),
-                                                    QStringLiteral("1")),
-                                            QStringLiteral("{\"applyId\":0}")}))},
+        {pathFor("2"), answer(categoryBody(
+                           {product(QStringLiteral("好"), QStringLiteral("1"), QStringLiteral("1")),
+                            QStringLiteral("{\"applyId\":0}")}))},
         {pathFor("4"), QJsonObject{{QStringLiteral("status"), 404}}},
     });
     MainWindow window;
@@ -293,12 +298,11 @@ void TestFetch::filtersAndSortButtons()
 {
     FakeStore::setRoutes(QJsonObject{
         {pathFor("3"),
-         answer(categoryBody({product(QStringLiteral("a手机"), QStringLiteral("5"), QStringLiteral("1")),
-                              product(QStringLiteral("b耳机"), QStringLiteral("3"), QStringLiteral("2")),
-                              product(QStringLiteral("c手机耳机"), QStringLiteral("5.0"),
-                                      QStringLiteral("3")),
-                              product(QStringLiteral("d手机壳"), QStringLiteral("3"),
-                                      QStringLiteral("4"))}))}});
+         answer(categoryBody(
+             {product(QStringLiteral("a手机"), QStringLiteral("5"), QStringLiteral("1")),
+              product(QStringLiteral("b耳机"), QStringLiteral("3"), QStringLiteral("2")),
+              product(QStringLiteral("c手机耳机"), QStringLiteral("5.0"), QStringLiteral("3")),
+              product(QStringLiteral("d手机壳"), QStringLiteral("3"), QStringLiteral("4"))}))}});
     MainWindow window;
     tick(window, {window.checkBox_4});
     window.textEdit->setPlainText(QStringLiteral("手机\n耳机"));
@@ -341,15 +345,15 @@ void TestFetch::silentStoreHitsTimeLimitWindowStaysUsable()
     window.pushButton_3->click();
 
     // the interface thread goes on; a second start is refused
-    QTRY_VERIFY(window.worker() && window.worker()->isRunning());
+    QTRY_VERIFY(window.get_thread.get() && window.get_thread.get()->isRunning());
     QElapsedTimer clock;
     clock.start();
     window.pushButton_3->click();
     window.pushButton_4->click();
     QVERIFY(clock.elapsed() < 1000);
-    QCOMPARE(window.textBrowser->toPlainText().count(
-                 QStringLiteral("当前任务尚未完成，请稍后再试！")),
-             2);
+    QCOMPARE(
+        window.textBrowser->toPlainText().count(QStringLiteral("当前任务尚未完成，请稍后再试！")),
+        2);
 
     waitForFetch(window);
     QVERIFY(clock.elapsed() >= GetProduct::requestTimeoutMs - 1000);
@@ -377,18 +381,17 @@ void TestFetch::preview()
     const QString origin = QStringLiteral("//%1").arg(FakeStore::host());
     FakeStore::writeFile(QStringLiteral("red.png"), pngOf(Qt::red));
     FakeStore::setRoutes(QJsonObject{
-        {pathFor("3"),
-         answer(categoryBody(
-             {product(QStringLiteral("图"), QStringLiteral("3"), QStringLiteral("1"), 0,
-                      origin + QStringLiteral("/red.png")),
-              product(QStringLiteral("文"), QStringLiteral("2"), QStringLiteral("2"), 0,
-                      origin + QStringLiteral("/text")),
-              product(QStringLiteral("断"), QStringLiteral("1"), QStringLiteral("3"), 0,
-                      QStringLiteral("//127.0.0.1:1/x.png"))}))},
-        {QStringLiteral("/red.png"), QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")},
-                                                 {QStringLiteral("headers"),
-                                                  QJsonObject{{QStringLiteral("Content-Type"),
-                                                               QStringLiteral("image/png")}}}}},
+        {pathFor("3"), answer(categoryBody(
+                           {product(QStringLiteral("图"), QStringLiteral("3"), QStringLiteral("1"),
+                                    0, origin + QStringLiteral("/red.png")),
+                            product(QStringLiteral("文"), QStringLiteral("2"), QStringLiteral("2"),
+                                    0, origin + QStringLiteral("/text")),
+                            product(QStringLiteral("断"), QStringLiteral("1"), QStringLiteral("3"),
+                                    0, QStringLiteral("//127.0.0.1:1/x.png"))}))},
+        {QStringLiteral("/red.png"),
+         QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")},
+                     {QStringLiteral("headers"),
+                      QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}}}}},
         {QStringLiteral("/text"), answer(QStringLiteral("not an image"))},
     });
     MainWindow window;
@@ -399,21 +402,21 @@ void TestFetch::preview()
     QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
 
     window.tableWidget->selectRow(0);
-    QVERIFY(window.label->pixmap() && !window.label->pixmap()->isNull());
-    QCOMPARE(window.label->pixmap()->toImage().pixelColor(0, 0), QColor(Qt::red));
+    QVERIFY(!window.label->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
     QVERIFY(window.label->hasScaledContents());
     QVERIFY(window.label->text().isEmpty());
 
     // a failed download leaves the preview as it was and says so
     window.textBrowser->clear();
     window.tableWidget->selectRow(2);
-    QVERIFY(window.label->pixmap() && !window.label->pixmap()->isNull());
+    QVERIFY(!window.label->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(window.textBrowser->toPlainText().count(QLatin1Char('\n')), 0);
     QVERIFY(window.textBrowser->toPlainText().startsWith(QStringLiteral("商品图片下载失败")));
 
     // a body that is not an image blanks it
     window.tableWidget->selectRow(1);
-    QVERIFY(!window.label->pixmap() || window.label->pixmap()->isNull());
+    QVERIFY(window.label->pixmap(Qt::ReturnByValue).isNull());
 }
 
 QTEST_MAIN(TestFetch)

@@ -141,37 +141,60 @@ void TestPrice::comparesExactly_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order");
 
-    QTest::newRow("integer equals double") << "299" << "299.0" << 0;
-    QTest::newRow("integer below double") << "3" << "5.0" << -1;
-    QTest::newRow("double between integers") << "3" << "3.5" << -1;
-    QTest::newRow("negative double") << "-1" << "-0.5" << -1;
-    QTest::newRow("zero and minus zero") << "0" << "-0.0" << 0;
-    QTest::newRow("doubles") << "12.5" << "12.25" << 1;
-    QTest::newRow("integers") << "59" << "100" << -1;
+    QTest::newRow("integer equals double") << "299"
+                                           << "299.0" << 0;
+    QTest::newRow("integer below double") << "3"
+                                          << "5.0" << -1;
+    QTest::newRow("double between integers") << "3"
+                                             << "3.5" << -1;
+    QTest::newRow("negative double") << "-1"
+                                     << "-0.5" << -1;
+    QTest::newRow("zero and minus zero") << "0"
+                                         << "-0.0" << 0;
+    QTest::newRow("doubles") << "12.5"
+                             << "12.25" << 1;
+    QTest::newRow("integers") << "59"
+                              << "100" << -1;
     // Beyond 2^53 a double cannot tell these apart.
-    QTest::newRow("2^53 + 1 vs 2^53") << "9007199254740993" << "9007199254740992.0" << 1;
-    QTest::newRow("-(2^53 + 1) vs -2^53") << "-9007199254740993" << "-9007199254740992.0" << -1;
-    QTest::newRow("2^53 + 1 vs 2^53 + 2") << "9007199254740993" << "9007199254740994" << -1;
+    QTest::newRow("2^53 + 1 vs 2^53") << "9007199254740993"
+                                      << "9007199254740992.0" << 1;
+    QTest::newRow("-(2^53 + 1) vs -2^53") << "-9007199254740993"
+                                          << "-9007199254740992.0" << -1;
+    QTest::newRow("2^53 + 1 vs 2^53 + 2") << "9007199254740993"
+                                          << "9007199254740994" << -1;
     // 1e24 as a double is 999999999999999983222784.
-    QTest::newRow("25 digits vs 1e24") << "1000000000000000000000000" << "1e24" << 1;
-    QTest::newRow("24 digits vs 1e24") << "999999999999999983222784" << "1e24" << 0;
-    QTest::newRow("24 digits just below 1e24") << "999999999999999983222783" << "1e24" << -1;
-    QTest::newRow("25 digits vs 1e25") << "1000000000000000000000001" << "1e25" << -1;
-    QTest::newRow("huge integers") << "123456789012345678901" << "123456789012345678902" << -1;
-    QTest::newRow("huge integers, lengths differ") << "99999999999999999999" << "100000000000000000000"
-                                                    << -1;
-    QTest::newRow("huge negatives") << "-123456789012345678902" << "-123456789012345678901" << -1;
-    QTest::newRow("huge negative vs small") << "-12345678901234567890" << "5" << -1;
-    QTest::newRow("huge negative vs double") << "-12345678901234567890" << "-1.5" << -1;
-    // 16 digits take the exact path; the doubles still have a fraction there.
-    QTest::newRow("16 digits vs fraction above") << "1000000000000000" << "1000000000000000.5" << -1;
-    QTest::newRow("16 digits vs fraction below") << "1000000000000001" << "1000000000000000.5" << 1;
-    QTest::newRow("negative 16 digits vs fraction") << "-1000000000000000" << "-1000000000000000.5"
-                                                    << 1;
-    QTest::newRow("huge vs its nearest double") << "12345678901234567890" << "12345678901234567890.5"
-                                                << 1;
-    QTest::newRow("huge vs inf") << "123456789012345678901234567890" << "1e400" << -1;
-    QTest::newRow("huge negative vs -inf") << "-123456789012345678901234567890" << "-1e400" << 1;
+    QTest::newRow("25 digits vs 1e24") << "1000000000000000000000000"
+                                       << "1e24" << 1;
+    QTest::newRow("24 digits vs 1e24") << "999999999999999983222784"
+                                       << "1e24" << 0;
+    QTest::newRow("24 digits just below 1e24") << "999999999999999983222783"
+                                               << "1e24" << -1;
+    QTest::newRow("25 digits vs 1e25") << "1000000000000000000000001"
+                                       << "1e25" << -1;
+    QTest::newRow("huge integers") << "123456789012345678901"
+                                   << "123456789012345678902" << -1;
+    QTest::newRow("huge integers, lengths differ") << "99999999999999999999"
+                                                   << "100000000000000000000" << -1;
+    QTest::newRow("huge negatives") << "-123456789012345678902"
+                                    << "-123456789012345678901" << -1;
+    QTest::newRow("huge negative vs small") << "-12345678901234567890"
+                                            << "5" << -1;
+    QTest::newRow("huge negative vs double") << "-12345678901234567890"
+                                             << "-1.5" << -1;
+    // Around 1e15 doubles still have fractions.
+    QTest::newRow("16 digits vs fraction above") << "1000000000000000"
+                                                 << "1000000000000000.5" << -1;
+    QTest::newRow("16 digits vs fraction below") << "1000000000000001"
+                                                 << "1000000000000000.5" << 1;
+    QTest::newRow("negative 16 digits vs fraction") << "-1000000000000000"
+                                                    << "-1000000000000000.5" << 1;
+    // The double read from this text is 12345678901234567168.
+    QTest::newRow("huge vs its nearest double") << "12345678901234567890"
+                                                << "12345678901234567890.5" << 1;
+    QTest::newRow("huge vs inf") << "123456789012345678901234567890"
+                                 << "1e400" << -1;
+    QTest::newRow("huge negative vs -inf") << "-123456789012345678901234567890"
+                                           << "-1e400" << 1;
 }
 
 void TestPrice::comparesExactly()
@@ -198,8 +221,8 @@ void TestPrice::rowDisplaysEachColumn()
     row.picture = QStringLiteral("https://img.example/1.jpg");
     row.id = QStringLiteral("12345678901234567890");
 
-    const QStringList expected = {row.name,      QStringLiteral("299.0"), row.copies,
-                                  row.sellPoint, row.picture,             row.id};
+    const QStringList expected = {
+        row.name, QStringLiteral("299.0"), row.copies, row.sellPoint, row.picture, row.id};
     QCOMPARE(ProductRow::columnCount, expected.size());
     for (int m = 0; m < ProductRow::columnCount; ++m)
         QCOMPARE(row.display(m), expected.at(m));

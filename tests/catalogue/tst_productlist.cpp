@@ -52,9 +52,8 @@ void TestProductList::splitsKeywordsAtLineFeeds_data()
     QTest::newRow("two lines") << "A\nB" << QStringList{QStringLiteral("A"), QStringLiteral("B")};
     QTest::newRow("trailing line feed") << "A\n" << QStringList{QStringLiteral("A"), QString()};
     QTest::newRow("only a line feed") << "\n" << QStringList{QString(), QString()};
-    QTest::newRow("empty middle line") << "A\n\nB"
-                                       << QStringList{QStringLiteral("A"), QString(),
-                                                      QStringLiteral("B")};
+    QTest::newRow("empty middle line")
+        << "A\n\nB" << QStringList{QStringLiteral("A"), QString(), QStringLiteral("B")};
     QTest::newRow("no trimming") << " a \r\nb\t"
                                  << QStringList{QStringLiteral(" a \r"), QStringLiteral("b\t")};
 }
@@ -81,8 +80,8 @@ void TestProductList::keepsRowsPerKeyword_data()
                        QStringLiteral("B"), QStringLiteral("AB")};
     QTest::newRow("trailing line feed adds every row again")
         << rows << "C\n"
-        << QStringList{QStringLiteral("C"), QStringLiteral("xA"), QStringLiteral("B"),
-                       QStringLiteral("AB"), QStringLiteral("C"), QStringLiteral("A")};
+        << QStringList{QStringLiteral("C"),  QStringLiteral("xA"), QStringLiteral("B"),
+                       QStringLiteral("AB"), QStringLiteral("C"),  QStringLiteral("A")};
     QTest::newRow("case counts") << QStringList{QStringLiteral("ABC"), QStringLiteral("xabc")}
                                  << "abc" << QStringList{QStringLiteral("xabc")};
     QTest::newRow("trailing blank counts")
@@ -118,15 +117,16 @@ void TestProductList::dropsRowsWithAnyKeyword_data()
                               QStringLiteral("C"), QStringLiteral("A1")};
     QTest::newRow("one keyword, duplicates alike")
         << rows << "1" << QStringList{QStringLiteral("A2"), QStringLiteral("C")};
-    QTest::newRow("any of two keywords") << rows << "B\nC"
-                                         << QStringList{QStringLiteral("A1"), QStringLiteral("A2"),
-                                                        QStringLiteral("A1")};
+    QTest::newRow("any of two keywords")
+        << rows << "B\nC"
+        << QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A1")};
     QTest::newRow("empty line drops every row") << rows << "Z\n\nY" << QStringList();
     QTest::newRow("empty text drops every row") << rows << "" << QStringList();
     QTest::newRow("case counts") << QStringList{QStringLiteral("ABC"), QStringLiteral("abc")}
                                  << "abc" << QStringList{QStringLiteral("ABC")};
-    QTest::newRow("trailing blank counts") << QStringList{QStringLiteral("a b"), QStringLiteral("ab")}
-                                           << "a " << QStringList{QStringLiteral("ab")};
+    QTest::newRow("trailing blank counts")
+        << QStringList{QStringLiteral("a b"), QStringLiteral("ab")} << "a "
+        << QStringList{QStringLiteral("ab")};
 }
 
 void TestProductList::dropsRowsWithAnyKeyword()
@@ -135,9 +135,13 @@ void TestProductList::dropsRowsWithAnyKeyword()
     QFETCH(QString, keywordText);
     QFETCH(QStringList, kept);
 
-    const ProductRows result =
-        ProductList::dropMatching(rowsNamed(rows), ProductList::keywords(keywordText));
-    QCOMPARE(names(result), kept);
+    const ProductRows delivered = rowsNamed(rows);
+    const QStringList keywords = ProductList::keywords(keywordText);
+    QCOMPARE(names(ProductList::dropMatching(delivered, keywords)), kept);
+    QCOMPARE(names(delivered), rows);
+
+    // The in-place form gives the same list.
+    QCOMPARE(names(ProductList::dropMatching(rowsNamed(rows), keywords)), kept);
 }
 
 void TestProductList::sortsByPriceStably_data()
@@ -189,7 +193,8 @@ void TestProductList::sortKeepsEqualPricesInOrderOnLongLists()
     for (int i = 0; i < count; ++i) {
         ProductRow row;
         row.name = QString::number(i);
-        row.price = i % 2 ? Price::fromDouble((i * 7) % 5) : Price::fromInteger(QString::number((i * 7) % 5));
+        row.price = i % 2 ? Price::fromDouble((i * 7) % 5)
+                          : Price::fromInteger(QString::number((i * 7) % 5));
         rows.append(row);
     }
     for (int sortId : {ProductList::ascendingId, ProductList::descendingId}) {

@@ -63,11 +63,11 @@ void answerNextBox(BoxSeen *seen, QMessageBox::StandardButton button)
 
 QJsonObject page(const QString &body, int status = 200)
 {
-    return QJsonObject{{QStringLiteral("status"), status},
-                       {QStringLiteral("headers"),
-                        QJsonObject{{QStringLiteral("Content-Type"),
-                                     QStringLiteral("text/html; charset=utf-8")}}},
-                       {QStringLiteral("body"), body}};
+    return QJsonObject{
+        {QStringLiteral("status"), status},
+        {QStringLiteral("headers"),
+         QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=utf-8")}}},
+        {QStringLiteral("body"), body}};
 }
 
 void writeCookieFile(const CookieList &list)
@@ -82,12 +82,11 @@ void TestSignIn::signingInCapturesCookiesAndSavesThem()
 {
     QStringList reported;
     auto *store = QWebEngineProfile::defaultProfile()->cookieStore();
-    connect(store, &QWebEngineCookieStore::cookieAdded, this,
-            [&reported](const QNetworkCookie &c) {
-                const QString name = QString::fromUtf8(c.name());
-                if (!reported.contains(name))
-                    reported << name;
-            });
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, [&reported](const QNetworkCookie &c) {
+        const QString name = QString::fromUtf8(c.name());
+        if (!reported.contains(name))
+            reported << name;
+    });
 
     MainWindow window;
     window.show();
@@ -96,9 +95,9 @@ void TestSignIn::signingInCapturesCookiesAndSavesThem()
     QVERIFY(window.cookies.isEmpty());
     QVERIFY(window.get_cookie().isEmpty());
 
-    window.web->page()->runJavaScript(QStringLiteral(
-        "document.querySelector('input[name=user]').value = 'shopper';"
-        "document.getElementById('submit').click();"));
+    window.web->page()->runJavaScript(
+        QStringLiteral("document.querySelector('input[name=user]').value = 'shopper';"
+                       "document.getElementById('submit').click();"));
     QTRY_VERIFY_WITH_TIMEOUT(!window.cookies.value(QStringLiteral("js_cookie")).isEmpty(), 20000);
 
     // Every cookie the engine reported, in report order, by name.
@@ -159,8 +158,8 @@ void TestSignIn::accountCheck_data()
     QTest::newRow("empty body") << page(QString()) << AccountCheck::signedInMessage();
     QJsonObject gbk = page(QString());
     gbk.remove(QStringLiteral("body"));
-    gbk[QStringLiteral("headers")] = QJsonObject{
-        {QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=GBK")}};
+    gbk[QStringLiteral("headers")] =
+        QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=GBK")}};
     gbk[QStringLiteral("body_file")] = QStringLiteral("gbk.html");
     QTest::newRow("marker in GBK") << gbk << AccountCheck::expiredMessage();
 }
@@ -200,8 +199,8 @@ void TestSignIn::accountCheck()
 
 void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
 {
-    FakeStore::setRoutes(QJsonObject{{QStringLiteral("/order/orderList.do"),
-                                      page(QStringLiteral("ok"))}});
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/order/orderList.do"), page(QStringLiteral("ok"))}});
     writeCookieFile({});
     FakeStore::clearRequests();
     MainWindow window;

@@ -1,0 +1,60 @@
+// BM_Display: the product table filled with 4,000 rows, as a fetch or a sort
+// click leaves it.
+#include "catalogue/producttable.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+ProductRows sampleRows(int count)
+{
+    ProductRows rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ProductRow row;
+        row.name = QStringLiteral("试用商品 %1 智能蓝牙耳机 降噪 长续航").arg(i);
+        row.price = Price::fromInteger(QString::number(100 + i % 997));
+        row.copies = QString::number(1 + i % 20);
+        row.sellPoint = QStringLiteral("限时免费试用，先到先得");
+        row.picture = QStringLiteral("https://img.example/%1.jpg").arg(i);
+        row.id = QString::number(10000000000LL + i);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The table as the main window sets it up.
+void setUp(QTableWidget &table)
+{
+    table.setColumnCount(ProductRow::columnCount);
+    table.resize(761, 271);
+    table.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setColumnHidden(ProductRow::Picture, true);
+    table.setColumnHidden(ProductRow::Id, true);
+}
+
+void BM_Display(benchmark::State &state)
+{
+    const ProductRows rows = sampleRows(4000);
+    QTableWidget table;
+    setUp(table);
+    table.show();
+    for (auto _ : state) {
+        ProductTable::fill(&table, rows);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        table.setRowCount(0); // the next round starts from an empty table, as after start-up
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows.size());
+}
+BENCHMARK(BM_Display)->Unit(benchmark::kMillisecond);
+
+} // namespace
