@@ -43,7 +43,8 @@ private Q_SLOTS:
     void rowMenu();
     void batchAppliesWorkingListInOrder();
     void emptyBatch();
-    void closingDuringBatchEndsPromptly();
+    // ends the event loop: keep it last
+    void closingTheWindowDuringBatchEndsTheProgram();
 
 private:
     QList<QUrl> opened;
@@ -362,17 +363,23 @@ void TestApply::emptyBatch()
     QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("开始批量申请操作\n\n\n结束工作！"));
 }
 
-void TestApply::closingDuringBatchEndsPromptly()
+void TestApply::closingTheWindowDuringBatchEndsTheProgram()
 {
-    auto *window = new MainWindow;
-    window->filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("1"), 3),
-                               row(QStringLiteral("乙"), QStringLiteral("2"), 2)};
-    window->pushButton_4->click();
-    QTRY_VERIFY(window->textBrowser->toPlainText().contains(QStringLiteral("开始申请：甲")));
+    MainWindow window;
+    window.show();
+    window.filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("1"), 3),
+                              row(QStringLiteral("乙"), QStringLiteral("2"), 2)};
+    window.pushButton_4->click(); // the real 10-second pause
+    QTRY_VERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("开始申请：甲")));
+
+    // Closing the last window ends the event loop; the pause wakes at once.
     QElapsedTimer clock;
     clock.start();
-    delete window; // the 10-second pause wakes at once
-    QVERIFY(clock.elapsed() < 3000);
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(window.get_thread.get()->isFinished());
+    QVERIFY2(clock.elapsed() < 3000, "the batch was waited for instead of stopped");
+    QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("开始申请：乙")));
 }
 
 QTEST_MAIN(TestApply)

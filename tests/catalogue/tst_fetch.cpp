@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 class TestFetch : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,9 @@ private Q_SLOTS:
     void everyCategoryFailingKeepsTable();
     void filtersAndSortButtons();
     void silentStoreHitsTimeLimitWindowStaysUsable();
-    void closingDuringFetchStopsItAtOnce();
     void preview();
+    // ends the event loop: keep it last
+    void closingTheWindowDuringFetchEndsTheProgram();
 };
 
 namespace {
@@ -361,21 +364,6 @@ void TestFetch::silentStoreHitsTimeLimitWindowStaysUsable()
     QVERIFY2(log.contains(QStringLiteral("第 1 类商品信息获取失败")), qPrintable(log));
 }
 
-void TestFetch::closingDuringFetchStopsItAtOnce()
-{
-    QJsonObject silent = answer(categoryBody({}));
-    silent[QStringLiteral("delay_ms")] = 120000;
-    FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
-    auto *window = new MainWindow;
-    tick(*window, {window->checkBox_4});
-    window->pushButton_3->click();
-    QTRY_VERIFY(FakeStore::requests().size() >= 1);
-    QElapsedTimer clock;
-    clock.start();
-    delete window; // stops the worker, aborting its request
-    QVERIFY2(clock.elapsed() < 5000, "the fetch was waited for instead of stopped");
-}
-
 void TestFetch::preview()
 {
     const QString origin = QStringLiteral("//%1").arg(FakeStore::host());
@@ -417,6 +405,35 @@ void TestFetch::preview()
     // a body that is not an image blanks it
     window.tableWidget->selectRow(1);
     QVERIFY(window.label->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void TestFetch::closingTheWindowDuringFetchEndsTheProgram()
+{
+    QJsonObject silent = answer(categoryBody({}));
+    silent[QStringLiteral("delay_ms")] = 120000;
+    FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
+    MainWindow window;
+    window.show();
+    tick(window, {window.checkBox_4});
+    window.pushButton_3->click();
+    QTRY_VERIFY(FakeStore::waitForRequests(
+                    [](const QVector<FakeStore::Request> &rs) {
+                        return std::any_of(rs.begin(), rs.end(), [](const FakeStore::Request &r) {
+                            return r.path == pathFor("3");
+                        });
+                    },
+                    100)
+                    .size() > 0);
+    QVERIFY(window.get_thread.isRunning());
+
+    // Closing the last window ends the event loop; the fetch is stopped on the
+    // way out, its request aborted, instead of being waited for.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(window.get_thread.get()->isFinished());
+    QVERIFY2(clock.elapsed() < 5000, "the fetch was waited for instead of stopped");
 }
 
 QTEST_MAIN(TestFetch)
