@@ -3,18 +3,22 @@
 #include "catalogue/categorylist.h"
 #include "catalogue/productlist.h"
 
+#include <vector>
+
 ProductRows DataPath::rowsFromBodies(const QVector<QByteArray> &bodies)
 {
-    ProductRows rows;
+    std::vector<ProductRows> answers;
+    answers.reserve(static_cast<size_t>(bodies.size()));
+    int count = 0;
     for (const QByteArray &body : bodies) {
-        // The (data, size) form: the QByteArray overload stops at a NUL byte.
-        const QString text = QString::fromUtf8(body.constData(), body.size());
-        const QStringView list = CategoryList::cutProductList(text);
-        if (list.isNull())
-            continue;
-        CategoryList::Products products = CategoryList::readProducts(list);
-        rows.reserve(rows.size() + products.rows.size());
-        for (ProductRow &row : products.rows)
+        answers.push_back(CategoryList::readAnswer(body, QByteArray()).rows);
+        count += answers.back().size();
+    }
+    // One block for all rows: growing it body by body would copy them over and over.
+    ProductRows rows;
+    rows.reserve(count);
+    for (ProductRows &answer : answers) {
+        for (ProductRow &row : answer)
             rows.append(std::move(row));
     }
     return rows;
@@ -24,7 +28,8 @@ ProductRows DataPath::workingList(ProductRows delivered, const Choices &choices)
 {
     ProductRows rows = std::move(delivered);
     if (choices.include)
-        rows = ProductList::keepMatching(rows, ProductList::keywords(choices.includeText));
+        rows =
+            ProductList::keepMatching(std::move(rows), ProductList::keywords(choices.includeText));
     if (choices.exclude)
         rows =
             ProductList::dropMatching(std::move(rows), ProductList::keywords(choices.excludeText));

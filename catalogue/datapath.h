@@ -19,7 +19,7 @@ struct Choices
     int sortId = -1;
 };
 
-// Each body decoded as UTF-8, its product list cut out and read; the kept rows
+// Each body read as an answer without a declared charset (UTF-8); the kept rows
 // of all bodies in body order. A body without a readable list adds no rows.
 ProductRows rowsFromBodies(const QVector<QByteArray> &bodies);
 

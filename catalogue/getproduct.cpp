@@ -78,13 +78,12 @@ bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
             continue;
         }
 
-        const QString text = response.text();
-        const QStringView list = CategoryList::cutProductList(text);
-        if (list.isNull()) {
+        const CategoryList::Products products =
+            CategoryList::readAnswer(response.body, response.charset);
+        if (!products.found) {
             Q_EMIT singal_state(FetchText::noProductList(n));
             continue;
         }
-        CategoryList::Products products = CategoryList::readProducts(list);
         if (!products.ok) {
             Q_EMIT singal_state(FetchText::unreadableList(n, products.error));
             continue;

@@ -1,7 +1,5 @@
 #include "catalogue/productlist.h"
 
-#include <QStringMatcher>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,48 +11,77 @@ QStringList ProductList::keywords(const QString &plainText)
 
 namespace {
 
-// One matcher per keyword: the search tables are built once, not once per row.
-QVector<QStringMatcher> matchersFor(const QStringList &keywords)
+// Names and keywords are a few dozen characters at most: a plain search beats
+// the setup of a Boyer-Moore matcher per call. An empty keyword occurs in every
+// name, the empty one too (where "not found" and "found at the end" look alike).
+bool occursIn(const QString &keyword, const QString &name)
 {
-    QVector<QStringMatcher> matchers;
-    matchers.reserve(keywords.size());
-    for (const QString &keyword : keywords)
-        matchers.append(QStringMatcher(keyword, Qt::CaseSensitive));
-    return matchers;
+    return keyword.isEmpty() ||
+           std::search(name.cbegin(), name.cend(), keyword.cbegin(), keyword.cend()) != name.cend();
 }
 
-bool occursIn(const QStringMatcher &matcher, const QString &name)
+bool occursInAny(const QStringList &keywords, const QString &name)
 {
-    return matcher.indexIn(name) >= 0;
+    return std::any_of(keywords.cbegin(), keywords.cend(),
+                       [&](const QString &keyword) { return occursIn(keyword, name); });
 }
 
-bool occursInAny(const QVector<QStringMatcher> &matchers, const QString &name)
+// Indexes of the kept rows in result order: keyword by keyword, rows in order.
+// One pass over the rows tests every keyword: each name is fetched from memory once.
+std::vector<int> picksFor(const ProductRows &rows, const QStringList &keywords)
 {
-    return std::any_of(matchers.cbegin(), matchers.cend(),
-                       [&](const QStringMatcher &matcher) { return occursIn(matcher, name); });
+    std::vector<std::vector<int>> matches(static_cast<size_t>(keywords.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString &name = rows.at(i).name;
+        for (int k = 0; k < keywords.size(); ++k) {
+            if (occursIn(keywords.at(k), name))
+                matches[static_cast<size_t>(k)].push_back(i);
+        }
+    }
+    std::vector<int> picks;
+    for (const std::vector<int> &keywordMatches : matches)
+        picks.insert(picks.end(), keywordMatches.cbegin(), keywordMatches.cend());
+    return picks;
 }
 
 } // namespace
 
 ProductRows ProductList::keepMatching(const ProductRows &rows, const QStringList &keywords)
 {
+    const std::vector<int> picks = picksFor(rows, keywords);
     ProductRows kept;
-    for (const QStringMatcher &matcher : matchersFor(keywords)) {
-        for (const ProductRow &row : rows) {
-            if (occursIn(matcher, row.name))
-                kept.append(row);
-        }
+    kept.reserve(static_cast<int>(picks.size()));
+    for (int pick : picks)
+        kept.append(rows.at(pick));
+    return kept;
+}
+
+ProductRows ProductList::keepMatching(ProductRows &&rows, const QStringList &keywords)
+{
+    const std::vector<int> picks = picksFor(rows, keywords);
+    std::vector<int> lastPlace(static_cast<size_t>(rows.size()), -1);
+    for (size_t place = 0; place < picks.size(); ++place)
+        lastPlace[static_cast<size_t>(picks[place])] = static_cast<int>(place);
+
+    ProductRow *source = rows.data();
+    ProductRows kept;
+    kept.reserve(static_cast<int>(picks.size()));
+    for (size_t place = 0; place < picks.size(); ++place) {
+        ProductRow &row = source[picks[place]];
+        if (lastPlace[static_cast<size_t>(picks[place])] == static_cast<int>(place))
+            kept.append(std::move(row));
+        else
+            kept.append(row);
     }
     return kept;
 }
 
 ProductRows ProductList::dropMatching(const ProductRows &rows, const QStringList &keywords)
 {
-    const QVector<QStringMatcher> matchers = matchersFor(keywords);
     ProductRows kept;
     kept.reserve(rows.size());
     for (const ProductRow &row : rows) {
-        if (!occursInAny(matchers, row.name))
+        if (!occursInAny(keywords, row.name))
             kept.append(row);
     }
     return kept;
@@ -64,8 +91,7 @@ ProductRows ProductList::dropMatching(const ProductRows &rows, const QStringList
 // copying does (one cache miss per string).
 ProductRows ProductList::dropMatching(ProductRows &&rows, const QStringList &keywords)
 {
-    const QVector<QStringMatcher> matchers = matchersFor(keywords);
-    const auto unwanted = [&](const ProductRow &row) { return occursInAny(matchers, row.name); };
+    const auto unwanted = [&](const ProductRow &row) { return occursInAny(keywords, row.name); };
     rows.erase(std::remove_if(rows.begin(), rows.end(), unwanted), rows.end());
     return std::move(rows);
 }

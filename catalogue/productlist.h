@@ -12,6 +12,9 @@ QStringList keywords(const QString &plainText);
 
 // For each keyword in order, every row whose name contains it (case counts).
 ProductRows keepMatching(const ProductRows &rows, const QStringList &keywords);
+// The same for a list that is not needed afterwards: each kept row is moved over
+// at its last place in the result, and copied only for earlier ones.
+ProductRows keepMatching(ProductRows &&rows, const QStringList &keywords);
 
 // Drops every row whose name contains at least one keyword.
 ProductRows dropMatching(const ProductRows &rows, const QStringList &keywords);

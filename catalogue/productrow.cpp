@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -76,27 +77,29 @@ int compareIntegerWithDouble(const QString &digits, double value)
     return value > floorValue ? -1 : 0;
 }
 
-// Canonical digits: no leading zeros, no plus sign, and no "-0".
-QString canonicalInteger(QStringView text)
+// Canonical digits of "[+-]?[0-9]+" in ASCII: no leading zeros, no plus sign,
+// and no "-0".
+QString canonicalInteger(const char *begin, const char *end)
 {
     bool negative = false;
-    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
-        negative = text.front() == QLatin1Char('-');
-        text = text.mid(1);
+    if (begin != end && (*begin == '-' || *begin == '+'))
+        negative = *begin++ == '-';
+    while (end - begin > 1 && *begin == '0')
+        ++begin;
+    if (end - begin == 1 && *begin == '0')
+        return smallIntegerText(0);
+    if (!negative && end - begin <= smallIntegerDigits && std::all_of(begin, end, isDigit)) {
+        int value = 0;
+        for (const char *p = begin; p != end; ++p)
+            value = value * 10 + (*p - '0');
+        return smallIntegerText(value);
     }
-    int firstSignificant = 0;
-    while (firstSignificant < text.size() - 1 && text.at(firstSignificant) == QLatin1Char('0'))
-        ++firstSignificant;
-    text = text.mid(firstSignificant);
-    if (text == QLatin1String("0"))
-        return QStringLiteral("0");
-    if (!negative && firstSignificant == 0)
-        return text.toString();
-    QString digits;
-    digits.reserve(text.size() + 1);
+    const int length = static_cast<int>(end - begin);
+    QString digits(length + (negative ? 1 : 0), Qt::Uninitialized);
+    QChar *out = digits.data();
     if (negative)
-        digits.append(QLatin1Char('-'));
-    digits.append(text);
+        *out++ = QLatin1Char('-');
+    std::transform(begin, end, out, [](char c) { return QLatin1Char(c); });
     return digits;
 }
 
@@ -214,7 +217,8 @@ Price Price::fromInteger(const QString &digits)
 {
     Price price;
     price.m_isInteger = true;
-    price.m_digits = canonicalInteger(digits);
+    const QByteArray ascii = digits.toLatin1();
+    price.m_digits = canonicalInteger(ascii.constBegin(), ascii.constEnd());
     price.m_double = integerValue(price.m_digits);
     return price;
 }
@@ -229,7 +233,6 @@ Price Price::fromDouble(double value)
 
 bool Price::parse(QStringView text, Price *price)
 {
-    // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
     QVarLengthArray<char, 64> ascii(text.size());
     for (int i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -237,8 +240,14 @@ bool Price::parse(QStringView text, Price *price)
             return false;
         ascii[i] = static_cast<char>(c);
     }
-    const char *begin = ascii.constData();
-    const char *end = begin + ascii.size();
+    return parse(QLatin1String(ascii.constData(), ascii.size()), price);
+}
+
+bool Price::parse(QLatin1String text, Price *price)
+{
+    // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
+    const char *begin = text.data();
+    const char *end = begin + text.size();
     const char *p = begin;
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+'))
@@ -277,7 +286,7 @@ bool Price::parse(QStringView text, Price *price)
     const double magnitude = decimalToDouble(numberBegin, end);
     if (isInteger) {
         *price = Price();
-        price->m_digits = canonicalInteger(text);
+        price->m_digits = canonicalInteger(begin, end);
         price->m_double = negative ? -magnitude + 0.0 : magnitude; // no -0.0 for "-0"
     } else {
         *price = fromDouble(negative ? -magnitude : magnitude);
@@ -319,6 +328,16 @@ QString ProductRow::display(int m) const
     default:
         return QString();
     }
+}
+
+QString smallIntegerText(int value)
+{
+    Q_ASSERT(value >= 0 && value < smallIntegerLimit);
+    thread_local std::array<QString, smallIntegerLimit> texts;
+    QString &text = texts[static_cast<size_t>(value)];
+    if (text.isNull())
+        text = QString::number(value);
+    return text;
 }
 
 QString formatDouble(double value)

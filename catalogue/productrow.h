@@ -13,6 +13,8 @@ public:
     // A decimal text: with '.' or an exponent it is a double, else an integer.
     // False for anything else.
     static bool parse(QStringView text, Price *price);
+    // The same for ASCII bytes: any other byte is refused, as its character is.
+    static bool parse(QLatin1String text, Price *price);
 
     bool isInteger() const { return m_isInteger; }
     double toDouble() const { return m_double; }
@@ -52,11 +54,23 @@ struct ProductRow
     QString display(int m) const;
 };
 
+// Both hold only QStrings and plain values, which may move in memory as bytes: a
+// growing QVector of rows then reallocates instead of moving each row.
+Q_DECLARE_TYPEINFO(Price, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(ProductRow, Q_MOVABLE_TYPE);
+
 using ProductRows = QVector<ProductRow>;
 
 // Number forms: integers exactly, doubles as the shortest round-trip text
 // (299.0, 12.5, 1e+16, 1e-05).
 QString formatDouble(double value);
+
+// The decimal text of a value of up to smallIntegerDigits digits. Copy counts
+// and prices repeat from product to product: each thread makes one text per
+// value, which rows then share.
+QString smallIntegerText(int value);
+constexpr int smallIntegerDigits = 4;
+constexpr int smallIntegerLimit = 10000;
 
 Q_DECLARE_METATYPE(ProductRow)
 Q_DECLARE_METATYPE(ProductRows)

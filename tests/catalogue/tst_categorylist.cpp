@@ -1,7 +1,11 @@
 #include "catalogue/categorylist.h"
 
+#include "catalogue/productreader.h"
+#include "catalogue/utf8text.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QtTest>
 
 // Cutting the product list out of a category answer and reading its products.
@@ -14,6 +18,7 @@ private Q_SLOTS:
     void cutsLikeTheRegex_data();
     void cutsLikeTheRegex();
     void cutAgreesWithRegexOnRandomTexts();
+    void byteCutAgreesWithRegexOnRandomBodies();
     void readsKeptProducts_data();
     void readsKeptProducts();
     void refusesWhatIsNotAnArrayOfObjects_data();
@@ -21,6 +26,14 @@ private Q_SLOTS:
     void convertsMemberValues_data();
     void convertsMemberValues();
     void nestedObjectEndsTheCut();
+    void readsUtf8AnswersAsTheirText_data();
+    void readsUtf8AnswersAsTheirText();
+    void byteReaderTakesWhatItReadsExactly_data();
+    void byteReaderTakesWhatItReadsExactly();
+    void bytesAndTextAgreeOnRandomArrays();
+    void readsDeclaredCharsets_data();
+    void readsDeclaredCharsets();
+    void gbkTrailByteIsNoBrace();
 };
 
 namespace {
@@ -74,6 +87,94 @@ QStringList names(const ProductRows &rows)
     for (const ProductRow &row : rows)
         result.append(row.name);
     return result;
+}
+
+// The byte cut of a UTF-8 body in terms of the decoded body, to set beside the regex.
+struct DecodedCut
+{
+    bool found = false;
+    qsizetype offset = -1;
+    QString run;
+};
+
+DecodedCut byteCut(const QByteArray &body)
+{
+    const CategoryList::ByteRun run = CategoryList::cutProductList(body);
+    if (run.isNull())
+        return {};
+    const qsizetype at = run.data - body.constData();
+    return {true, Utf8Text::decode(body.constData(), at).size(),
+            Utf8Text::decode(run.data, run.size)};
+}
+
+// The text that bytes make inside a decoded answer (fromUtf8 drops a byte order
+// mark only at the very start of what it decodes).
+QString asInAnswer(const QByteArray &bytes)
+{
+    const QByteArray inAnswer = QByteArray(" ") + bytes;
+    return QString::fromUtf8(inAnswer.constData(), inAnswer.size()).mid(1);
+}
+
+// A row as its six display texts.
+QString rowText(const ProductRow &row)
+{
+    QStringList texts;
+    for (int m = 0; m < ProductRow::columnCount; ++m)
+        texts.append(row.display(m));
+    return texts.join(QLatin1Char('|'));
+}
+
+// Empty when both reads give the same products, else what differs first.
+QString differences(const CategoryList::Products &actual, const CategoryList::Products &expected)
+{
+    if (actual.found != expected.found)
+        return QStringLiteral("found: %1, expected %2").arg(actual.found).arg(expected.found);
+    if (actual.ok != expected.ok || actual.error != expected.error)
+        return QStringLiteral("error: \"%1\", expected \"%2\"").arg(actual.error, expected.error);
+    if (actual.skipped != expected.skipped)
+        return QStringLiteral("skipped: %1, expected %2").arg(actual.skipped).arg(expected.skipped);
+    if (actual.rows.size() != expected.rows.size())
+        return QStringLiteral("%1 rows, expected %2")
+            .arg(actual.rows.size())
+            .arg(expected.rows.size());
+    for (int i = 0; i < actual.rows.size(); ++i) {
+        const ProductRow &a = actual.rows.at(i);
+        const ProductRow &e = expected.rows.at(i);
+        if (rowText(a) != rowText(e))
+            return QStringLiteral("row %1: %2, expected %3").arg(i).arg(rowText(a), rowText(e));
+        if (a.price.isInteger() != e.price.isInteger() || Price::compare(a.price, e.price) != 0)
+            return QStringLiteral("row %1: price differs").arg(i);
+    }
+    return QString();
+}
+
+// What the text form reads of a UTF-8 answer: the whole body decoded, cut, read.
+CategoryList::Products readAsText(const QByteArray &body)
+{
+    const QString text = QString::fromUtf8(body.constData(), body.size());
+    const QStringView list = CategoryList::cutProductList(text);
+    return list.isNull() ? CategoryList::Products() : CategoryList::readProducts(list);
+}
+
+CategoryList::Products readUtf8(const QString &json)
+{
+    const QByteArray bytes = json.toUtf8();
+    return CategoryList::readUtf8Products(bytes.constData(), bytes.size());
+}
+
+QByteArray answerWith(const QByteArray &list)
+{
+    return QByteArray("getFreeTabData(\n{\"code\":\"1\",\"data\":{\"productBriefInfoDTOList\":") +
+           list + QByteArray("}})");
+}
+
+// A kept product with the given name as it is written in the JSON text.
+QByteArray productNamed(const QByteArray &name)
+{
+    return QByteArray("{\"applyId\":0,\"productName\":\"") + name +
+           QByteArray("\",\"refPrice\":\"59.00\",\"totalCopyNumSum\":3,\"sellPoint\":\"") + name +
+           QByteArray("\",\"productImg400\":\"//img/") + name +
+           QByteArray(".jpg\",\"productId\":\"") + name + QByteArray("\"}");
 }
 
 } // namespace
@@ -138,6 +239,14 @@ void TestCategoryList::cutsLikeTheRegex()
         QCOMPARE(cut.toString(), run);
         QCOMPARE(offsetIn(text, cut), offsetIn(text, expected));
     }
+
+    // The cut on the UTF-8 bytes finds the same run.
+    const DecodedCut bytes = byteCut(text.toUtf8());
+    QCOMPARE(bytes.found, found);
+    if (found) {
+        QCOMPARE(bytes.run, run);
+        QCOMPARE(bytes.offset, offsetIn(text, expected));
+    }
 }
 
 void TestCategoryList::cutAgreesWithRegexOnRandomTexts()
@@ -164,6 +273,40 @@ void TestCategoryList::cutAgreesWithRegexOnRandomTexts()
                                  .replace(QLatin1Char('\n'), QLatin1String("\\n"))
                                  .replace(QLatin1Char('\r'), QLatin1String("\\r"))));
         }
+    }
+}
+
+void TestCategoryList::byteCutAgreesWithRegexOnRandomBodies()
+{
+    // Bytes that are no valid UTF-8 become replacement characters in the decoded
+    // body, and none of them may hide or make a key, a brace or a line feed.
+    const QList<QByteArray> pieces = {key.toUtf8(),
+                                      QByteArray("}"),
+                                      QByteArray("}}"),
+                                      QByteArray("\n"),
+                                      QByteArray("\r"),
+                                      QByteArray("\xE7\x94\xB5"),
+                                      QByteArray("\xE7\x94"),
+                                      QByteArray("\x80"),
+                                      QByteArray("\xFF"),
+                                      QByteArray("\xF0\x9F\x98"),
+                                      QByteArray("\xEF\xBB\xBF"),
+                                      QByteArray("\"productBriefInfoDTOList\"")};
+    QRandomGenerator random(20240602);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray body("x");
+        const int count = random.bounded(1, 12);
+        for (int i = 0; i < count; ++i)
+            body += pieces.at(random.bounded(pieces.size()));
+        const QString text = QString::fromUtf8(body);
+        const QStringView expected = cutByRegex(text);
+        const DecodedCut cut = byteCut(body);
+        const bool same = cut.found == !expected.isNull() &&
+                          (!cut.found || (cut.offset == offsetIn(text, expected) &&
+                                          cut.run == expected.toString()));
+        if (!same)
+            QFAIL(qPrintable(QStringLiteral("differs from the regex on: ") +
+                             QString::fromLatin1(body.toPercentEncoding())));
     }
 }
 
@@ -273,6 +416,9 @@ void TestCategoryList::readsKeptProducts()
     QVERIFY(products.error.isEmpty());
     QCOMPARE(names(products.rows), kept);
     QCOMPARE(products.skipped, skipped);
+
+    const QString byBytes = differences(readUtf8(json), products);
+    QVERIFY2(byBytes.isEmpty(), qPrintable(byBytes));
 }
 
 void TestCategoryList::refusesWhatIsNotAnArrayOfObjects_data()
@@ -314,6 +460,10 @@ void TestCategoryList::refusesWhatIsNotAnArrayOfObjects()
     QVERIFY(!products.error.isEmpty());
     QVERIFY(products.rows.isEmpty());
     QCOMPARE(products.skipped, 0);
+
+    // The bytes are refused with the same words, counting characters.
+    const QString byBytes = differences(readUtf8(json), products);
+    QVERIFY2(byBytes.isEmpty(), qPrintable(byBytes));
 }
 
 void TestCategoryList::convertsMemberValues_data()
@@ -345,6 +495,8 @@ void TestCategoryList::convertsMemberValues_data()
         << row("面霜", "59", "5份", "000000010612345678");
     QTest::newRow("double copies and id")
         << members("\"x\"", "12.50", "2.50", "1e16") << row("x", "12.5", "2.5", "1e+16");
+    QTest::newRow("around the shared number texts")
+        << members("\"x\"", "9999", "10000", "9999") << row("x", "9999", "10000", "9999");
     QTest::newRow("minus zero") << members("\"x\"", "-0", "-0", "-0.0")
                                 << row("x", "0", "0", "-0.0");
     QTest::newRow("price with leading zeros and tiny double")
@@ -367,6 +519,10 @@ void TestCategoryList::convertsMemberValues()
     for (int m = 0; m < ProductRow::columnCount; ++m)
         shown.append(products.rows.at(0).display(m));
     QCOMPARE(shown, row);
+
+    const QString byBytes =
+        differences(readUtf8(QStringLiteral("[{") + members + QStringLiteral("}]")), products);
+    QVERIFY2(byBytes.isEmpty(), qPrintable(byBytes));
 }
 
 void TestCategoryList::nestedObjectEndsTheCut()
@@ -379,6 +535,263 @@ void TestCategoryList::nestedObjectEndsTheCut()
     const CategoryList::Products products = CategoryList::readProducts(cut);
     QVERIFY(!products.ok);
     QVERIFY(!products.error.isEmpty());
+}
+
+void TestCategoryList::readsUtf8AnswersAsTheirText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray plain = productNamed("电饭煲");
+    QTest::newRow("store answer") << answerWith("[" + plain + "," + productNamed("面霜") + "]");
+    QTest::newRow("no product list") << QByteArray("<html>系统繁忙</html>");
+    QTest::newRow("blanks between tokens")
+        << answerWith(" [ {\"applyId\" : 0 ,\t\"productName\":\"a\", \"refPrice\":\"1\",\r"
+                      "\"totalCopyNumSum\": 2,\"sellPoint\":\"s\",\"productImg400\":\"i\","
+                      "\"productId\":3 } ] ");
+    QTest::newRow("escapes") << answerWith(
+        "[" + productNamed("\\u7f8e\\u7684 \\\"A\\\" \\\\ \\/ \\b\\f\\n\\r\\t \\ud83d\\ude00") +
+        "]");
+    QTest::newRow("escaped byte order mark first")
+        << answerWith("[" + productNamed("\\ufeffA") + "]");
+    QTest::newRow("byte order mark first")
+        << answerWith("[" + productNamed("\xEF\xBB\xBF\xEF\xBB\xBF") + "," +
+                      productNamed("\xEF\xBB\xBF\xFF") + "]");
+    QTest::newRow("bytes that are not UTF-8")
+        << answerWith("[" + productNamed("\xE7\x94") + "," +
+                      productNamed("\x80"
+                                   "A") +
+                      "," + productNamed("\xC0\x80") + "," + productNamed("\xED\xA0\x80") + "," +
+                      productNamed("\xF5\x80\x80\x80") + "," + productNamed("\xFF") + "," +
+                      productNamed("\xF0\x9F\x98") + "," + productNamed("\xF4\x90\x80\x80") + "]");
+    QTest::newRow("bad bytes next to escapes")
+        << answerWith("[" + productNamed("\xE7\\u00e9") + "," + productNamed("\\u00e9\xA9") + "," +
+                      productNamed("\xF0\x9F\\ud83d\\ude00\x98") + "]");
+    QTest::newRow("noncharacters")
+        << answerWith("[" + productNamed("\\ufffe\xEF\xBF\xBE\xEF\xB7\x90") + "]");
+    QTest::newRow("escaped NUL") << answerWith("[" + productNamed("a\\u0000b") + "]");
+    QTest::newRow("numbers with exponents")
+        << answerWith("[{\"applyId\":0e5,\"productName\":\"e\",\"refPrice\":\"1E3\","
+                      "\"totalCopyNumSum\":2.5e1,\"sellPoint\":\"s\",\"productImg400\":\"i\","
+                      "\"productId\":1e16}]");
+    QTest::newRow("escaped lone surrogates")
+        << answerWith("[" + productNamed("\\udc00") + "," + productNamed("a\\udfffb") + "]");
+    QTest::newRow("exponent too large for the reader")
+        << answerWith("[{\"applyId\":1e400},{\"applyId\":-1E-400}]");
+    QTest::newRow("integer of 400 digits")
+        << answerWith("[{\"applyId\":1" + QByteArray(399, '0') + "}]");
+    QTest::newRow("top-level object") << answerWith(plain);
+    QTest::newRow("garbage after the array") << answerWith("[" + plain + "] \xE7\x94\xB5");
+    QTest::newRow("not UTF-8 between tokens") << answerWith("[" + plain + ",\xE7\x94\xB5]");
+    QTest::newRow("unclosed string") << answerWith("[\"\xE7\x94\xB5");
+    QTest::newRow("bad escape") << answerWith("[" + productNamed("\xE7\x94\xB5\\x") + "]");
+    QTest::newRow("high surrogate alone") << answerWith("[" + productNamed("\\ud800x") + "]");
+    QTest::newRow("control character") << answerWith("[" + productNamed("\xE7\x94\xB5\x01") + "]");
+    QTest::newRow("NUL byte") << answerWith("[" + plain + "]" + QByteArray(1, '\0') + "x");
+    QTest::newRow("leading zero") << answerWith("[{\"applyId\":01}]");
+}
+
+void TestCategoryList::readsUtf8AnswersAsTheirText()
+{
+    QFETCH(QByteArray, body);
+
+    const CategoryList::Products expected = readAsText(body);
+    for (const QByteArray &charset : {QByteArray(), QByteArray("utf-8"), QByteArray("x-unknown")}) {
+        const QString byBytes = differences(CategoryList::readAnswer(body, charset), expected);
+        QVERIFY2(byBytes.isEmpty(),
+                 qPrintable(QString::fromLatin1(charset) + QStringLiteral(": ") + byBytes));
+    }
+}
+
+void TestCategoryList::byteReaderTakesWhatItReadsExactly_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray plain = productNamed("电饭煲");
+    QTest::newRow("store answer") << "[" + plain + "," + plain + "]" << true;
+    QTest::newRow("empty array") << QByteArray(" [ ] ") << true;
+    QTest::newRow("blanks") << QByteArray("[ {\"a\" :\n[ 1 , -2.50 , true , false , null ] } ]")
+                            << true;
+    QTest::newRow("escapes and pairs")
+        << "[" + productNamed("\\u7f8e\\n\\\"\\ud83d\\ude00") + "]" << true;
+    QTest::newRow("bytes that are not UTF-8") << "[" + productNamed("\xE7\x94\xFF") + "]" << true;
+    QTest::newRow("300 integer digits") << "[{\"applyId\":" + QByteArray(300, '7') + "}]" << true;
+    QTest::newRow("nesting below the cap")
+        << "[{\"x\":" + QByteArray(900, '[') + QByteArray(900, ']') + "}]" << true;
+    // Left to the text form: RapidJSON refuses some of these, or keeps what UTF-8 cannot.
+    QTest::newRow("exponent") << QByteArray("[{\"applyId\":0e5}]") << false;
+    QTest::newRow("301 integer digits") << "[{\"applyId\":" + QByteArray(301, '7') + "}]" << false;
+    QTest::newRow("lone low surrogate") << "[" + productNamed("\\udc00") + "]" << false;
+    QTest::newRow("NUL after the array") << QByteArray("[]\0", 3) << false;
+    QTest::newRow("refused text") << QByteArray("[1]") << false;
+    QTest::newRow("nesting past the cap")
+        << "[{\"x\":" + QByteArray(1000, '[') + QByteArray(1000, ']') + "}]" << false;
+}
+
+void TestCategoryList::byteReaderTakesWhatItReadsExactly()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, taken);
+
+    CategoryList::Products products;
+    QCOMPARE(ProductReader::fromUtf8(json.constData(), json.size(), &products), taken);
+    if (taken) {
+        const QString same = differences(products, CategoryList::readProducts(asInAnswer(json)));
+        QVERIFY2(same.isEmpty(), qPrintable(same));
+    }
+}
+
+void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
+{
+    // Product arrays built from the pieces that matter, now and then broken by
+    // a byte taken out or put in.
+    const QList<QByteArray> textPieces = {"A",
+                                          "\xE7\x94\xB5",
+                                          "\\u7f8e",
+                                          "\\n",
+                                          "\\\"",
+                                          "\\\\",
+                                          "\\/",
+                                          "\\ud83d\\ude00",
+                                          "\\udc00",
+                                          "\\ud800",
+                                          "\xE7\x94",
+                                          "\x80",
+                                          "\xC0\x80",
+                                          "\xED\xA0\x80",
+                                          "\xEF\xBB\xBF",
+                                          "\xFF",
+                                          "\x01",
+                                          "\\x",
+                                          "}",
+                                          "59",
+                                          "1.5",
+                                          " "};
+    const QList<QByteArray> numbers = {"0",       "-0", "12", "0.50", "1e5",
+                                       "-2.5E-3", "00", "1.", "7",    "123456789012345678901234",
+                                       "0.0"};
+    const QList<QByteArray> memberNames = {"applyId",         "productName", "refPrice",
+                                           "totalCopyNumSum", "sellPoint",   "productImg400",
+                                           "productId",       "extra"};
+    const QList<QByteArray> blanks = {"", "", "", " ", "\n", "\t", "\r"};
+    QRandomGenerator random(20240603);
+    const auto pick = [&random](const QList<QByteArray> &pool) {
+        return pool.at(random.bounded(pool.size()));
+    };
+    const auto text = [&] {
+        QByteArray value("\"");
+        for (int i = random.bounded(4); i > 0; --i)
+            value += pick(textPieces);
+        return value + "\"";
+    };
+    const auto value = [&]() -> QByteArray {
+        switch (random.bounded(6)) {
+        case 0:
+        case 1:
+            return text();
+        case 2:
+        case 3:
+            return pick(numbers);
+        case 4:
+            return random.bounded(2) ? QByteArray("null") : QByteArray("[1,{\"applyId\":1}]");
+        default:
+            return QByteArray("{\"applyId\":") + pick(numbers) + "}";
+        }
+    };
+
+    int takenByBytes = 0;
+    constexpr int rounds = 3000;
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray json = pick(blanks) + "[";
+        for (int p = random.bounded(4); p > 0; --p) {
+            json += "{";
+            for (int m = random.bounded(10); m > 0; --m) {
+                const QByteArray name = pick(memberNames);
+                const QByteArray member =
+                    name == "applyId" ? (random.bounded(4) ? QByteArray("0") : value())
+                    : name == "refPrice"
+                        ? (random.bounded(3) ? "\"" + pick(numbers) + "\"" : value())
+                        : value();
+                json += pick(blanks) + "\"" + name + "\"" + pick(blanks) + ":" + pick(blanks) +
+                        member + pick(blanks) + ",";
+            }
+            json.chop(json.endsWith(',') ? 1 : 0);
+            json += "},";
+        }
+        json.chop(json.endsWith(',') ? 1 : 0);
+        json += "]" + pick(blanks);
+        if (random.bounded(8) == 0)
+            json.remove(random.bounded(json.size()), 1);
+        if (random.bounded(8) == 0)
+            json.insert(random.bounded(json.size() + 1), "{}[],:\"\\\x80"[random.bounded(10)]);
+
+        CategoryList::Products unused;
+        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size(), &unused);
+        const CategoryList::Products byBytes =
+            CategoryList::readUtf8Products(json.constData(), json.size());
+        const QString same = differences(byBytes, CategoryList::readProducts(asInAnswer(json)));
+        if (!same.isEmpty())
+            QFAIL(qPrintable(same + QStringLiteral(" on: ") +
+                             QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
+    }
+    // The random arrays must reach the byte reader, not only the text form.
+    QVERIFY2(takenByBytes > rounds / 10, qPrintable(QString::number(takenByBytes)));
+}
+
+void TestCategoryList::readsDeclaredCharsets_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("name");
+
+    const QString rice = QStringLiteral("电饭煲");
+    QTest::newRow("none: UTF-8") << QByteArray() << QByteArray("UTF-8") << rice;
+    QTest::newRow("utf-8") << QByteArray("utf-8") << QByteArray("UTF-8") << rice;
+    QTest::newRow("utf8 alias") << QByteArray("utf8") << QByteArray("UTF-8") << rice;
+    QTest::newRow("unknown charset: UTF-8")
+        << QByteArray("x-unknown") << QByteArray("UTF-8") << rice;
+    QTest::newRow("gbk") << QByteArray("gbk") << QByteArray("GBK") << rice;
+    QTest::newRow("gb18030") << QByteArray("gb18030") << QByteArray("GB18030") << rice;
+    QTest::newRow("iso-8859-1") << QByteArray("iso-8859-1") << QByteArray("ISO-8859-1")
+                                << QStringLiteral("café");
+    QTest::newRow("Latin-1 bytes read as UTF-8")
+        << QByteArray("utf-8") << QByteArray("ISO-8859-1") << QStringLiteral("caf\ufffd");
+}
+
+void TestCategoryList::readsDeclaredCharsets()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, name);
+
+    const QString source = name.endsWith(QChar(0xfffd)) ? QStringLiteral("café") : name;
+    const QByteArray list = QTextCodec::codecForName(encoding)->fromUnicode(source);
+    const CategoryList::Products products =
+        CategoryList::readAnswer(answerWith("[" + productNamed(list) + "]"), charset);
+    QVERIFY(products.found);
+    QVERIFY2(products.ok, qPrintable(products.error));
+    QCOMPARE(names(products.rows), QStringList{name});
+}
+
+void TestCategoryList::gbkTrailByteIsNoBrace()
+{
+    // In GBK the second byte of a character may be 0x7D, '}': a name ending in
+    // such a character and '}' holds the bytes "}}", but not the text.
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    QString braceChar;
+    for (char16_t unit = 0x4e00; unit < 0x9fa5 && braceChar.isEmpty(); ++unit) {
+        const QString candidate(QChar{unit});
+        if (gbk->fromUnicode(candidate).endsWith('}'))
+            braceChar = candidate;
+    }
+    QVERIFY(!braceChar.isEmpty());
+
+    const QString name = braceChar + QLatin1Char('}');
+    const QByteArray body =
+        answerWith("[" + productNamed(gbk->fromUnicode(name)) + "," + productNamed("B") + "]");
+    const CategoryList::Products products = CategoryList::readAnswer(body, "gbk");
+    QVERIFY2(products.ok, qPrintable(products.error));
+    QCOMPARE(names(products.rows), (QStringList{name, QStringLiteral("B")}));
 }
 
 QTEST_GUILESS_MAIN(TestCategoryList)

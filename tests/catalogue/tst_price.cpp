@@ -54,6 +54,10 @@ void TestPrice::parsesDecimalTexts_data()
     QTest::newRow("underflow") << "1e-400" << false << "0.0";
     QTest::newRow("underflow, long mantissa") << "123456e-330" << false << "0.0";
     QTest::newRow("rounds to 1e16") << "9999999999999999.0" << false << "1e+16";
+    QTest::newRow("largest shared text") << "9999" << true << "9999";
+    QTest::newRow("just past the shared texts") << "10000" << true << "10000";
+    QTest::newRow("shared text after zeros") << "0009999" << true << "9999";
+    QTest::newRow("negative of a shared text") << "-9999" << true << "-9999";
 }
 
 void TestPrice::parsesDecimalTexts()
@@ -66,6 +70,13 @@ void TestPrice::parsesDecimalTexts()
     QVERIFY(Price::parse(text, &price));
     QCOMPARE(price.isInteger(), isInteger);
     QCOMPARE(price.display(), display);
+
+    // The same text as ASCII bytes.
+    const QByteArray bytes = text.toLatin1();
+    Price fromBytes = Price::fromDouble(-1.0);
+    QVERIFY(Price::parse(QLatin1String(bytes), &fromBytes));
+    QCOMPARE(fromBytes.isInteger(), isInteger);
+    QCOMPARE(fromBytes.display(), display);
 }
 
 void TestPrice::refusesOtherTexts_data()
@@ -98,6 +109,11 @@ void TestPrice::refusesOtherTexts()
 
     Price price = Price::fromInteger(QStringLiteral("42"));
     QVERIFY(!Price::parse(text, &price));
+    QCOMPARE(price.display(), QStringLiteral("42"));
+
+    // As UTF-8 bytes: a byte of a non-ASCII character is refused as the character is.
+    const QByteArray bytes = text.toUtf8();
+    QVERIFY(!Price::parse(QLatin1String(bytes), &price));
     QCOMPARE(price.display(), QStringLiteral("42"));
 }
 

@@ -102,9 +102,17 @@ void TestProductList::keepsRowsPerKeyword()
     QFETCH(QString, keywordText);
     QFETCH(QStringList, kept);
 
-    const ProductRows result =
-        ProductList::keepMatching(rowsNamed(rows), ProductList::keywords(keywordText));
-    QCOMPARE(names(result), kept);
+    const ProductRows delivered = rowsNamed(rows);
+    const QStringList keywords = ProductList::keywords(keywordText);
+    QCOMPARE(names(ProductList::keepMatching(delivered, keywords)), kept);
+    QCOMPARE(names(delivered), rows);
+
+    // The moving form gives the same list: a row kept twice is copied, then moved.
+    QCOMPARE(names(ProductList::keepMatching(rowsNamed(rows), keywords)), kept);
+    // Handed a list that is shared, it leaves the other owner's rows alone.
+    ProductRows shared = delivered;
+    QCOMPARE(names(ProductList::keepMatching(std::move(shared), keywords)), kept);
+    QCOMPARE(names(delivered), rows);
 }
 
 void TestProductList::dropsRowsWithAnyKeyword_data()

@@ -1,0 +1,429 @@
+#include "catalogue/productreader.h"
+
+#include "catalogue/utf8jsonreader.h"
+#include "catalogue/utf8text.h"
+
+// A lone low-surrogate escape (\udc00) trips an encoder assertion; the code unit
+// is kept as it is, like any other unpaired surrogate in the text.
+#define RAPIDJSON_ASSERT(x) static_cast<void>(0)
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using rapidjson::SizeType;
+using Utf16 = rapidjson::UTF16<char16_t>;
+using Utf8 = rapidjson::UTF8<char>;
+
+// The members that make a ProductRow; everything else in a product is ignored.
+enum Member
+{
+    ApplyId,
+    ProductName,
+    RefPrice,
+    TotalCopyNumSum,
+    SellPoint,
+    ProductImg400,
+    ProductId,
+    MemberCount,
+    OtherMember = MemberCount
+};
+
+template <typename Word> Word wordAt(const char *bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The key has as many units as the name (without its NUL), 4 to 16. Two
+// overlapping words compare it whole, without a call to memcmp.
+template <size_t N> bool keyIs(const char *key, const char (&name)[N])
+{
+    constexpr size_t length = N - 1;
+    static_assert(length >= 4 && length <= 16, "names of 4 to 16 bytes");
+    using Word = std::conditional_t<length >= 8, std::uint64_t, std::uint32_t>;
+    constexpr size_t last = length - sizeof(Word);
+    return wordAt<Word>(key) == wordAt<Word>(name) &&
+           wordAt<Word>(key + last) == wordAt<Word>(name + last);
+}
+
+template <size_t N> bool keyIs(const char16_t *key, const char (&name)[N])
+{
+    return std::equal(name, name + N - 1, key,
+                      [](char c, char16_t unit) { return static_cast<char16_t>(c) == unit; });
+}
+
+template <typename Ch> Member memberOf(const Ch *key, SizeType length)
+{
+    switch (length) {
+    case 7:
+        return keyIs(key, "applyId") ? ApplyId : OtherMember;
+    case 8:
+        return keyIs(key, "refPrice") ? RefPrice : OtherMember;
+    case 9:
+        if (keyIs(key, "sellPoint"))
+            return SellPoint;
+        return keyIs(key, "productId") ? ProductId : OtherMember;
+    case 11:
+        return keyIs(key, "productName") ? ProductName : OtherMember;
+    case 13:
+        return keyIs(key, "productImg400") ? ProductImg400 : OtherMember;
+    case 15:
+        return keyIs(key, "totalCopyNumSum") ? TotalCopyNumSum : OtherMember;
+    default:
+        return OtherMember;
+    }
+}
+
+// Texts as they lie in the parse buffer, in either form.
+
+QString textOf(const char16_t *data, SizeType length)
+{
+    return QString(reinterpret_cast<const QChar *>(data), static_cast<int>(length));
+}
+
+QString textOf(const char *data, SizeType length)
+{
+    return Utf8Text::decode(data, static_cast<qsizetype>(length));
+}
+
+// Numbers are ASCII in both forms.
+QString asciiText(const char16_t *data, SizeType length)
+{
+    return textOf(data, length);
+}
+
+QString asciiText(const char *data, SizeType length)
+{
+    return QString::fromLatin1(data, static_cast<int>(length));
+}
+
+bool parsePrice(const char16_t *data, SizeType length, Price *price)
+{
+    return Price::parse(QStringView(data, static_cast<qsizetype>(length)), price);
+}
+
+// Price refuses a byte above 0x7f as it refuses the character that it is part of.
+bool parsePrice(const char *data, SizeType length, Price *price)
+{
+    return Price::parse(QLatin1String(data, static_cast<int>(length)), price);
+}
+
+// The digits of a JSON integer: no sign, no leading zeros.
+template <typename Ch> int digitsValue(const Ch *digits, SizeType length)
+{
+    int value = 0;
+    for (SizeType i = 0; i < length; ++i)
+        value = value * 10 + (digits[i] - Ch('0'));
+    return value;
+}
+
+template <typename Ch> bool isIntegerText(const Ch *number, SizeType length)
+{
+    return std::none_of(number, number + length,
+                        [](Ch c) { return c == Ch('.') || c == Ch('e') || c == Ch('E'); });
+}
+
+// A JSON number (already validated) equal to zero: 0, -0, 0.0, 0e5, or a double
+// that underflows to zero.
+template <typename Ch> bool isZero(const Ch *number, SizeType length)
+{
+    if (isIntegerText(number, length))
+        return std::all_of(number, number + length,
+                           [](Ch c) { return c == Ch('0') || c == Ch('-'); });
+    Price value;
+    return parsePrice(number, length, &value) && value.toDouble() == 0.0;
+}
+
+// The number form of a JSON number: integers digit for digit, doubles shortest.
+template <typename Ch> QString numberText(const Ch *number, SizeType length)
+{
+    if (isIntegerText(number, length)) {
+        if (length == 2 && number[0] == Ch('-') && number[1] == Ch('0'))
+            return QStringLiteral("0");
+        if (length <= static_cast<SizeType>(smallIntegerDigits) && number[0] != Ch('-'))
+            return smallIntegerText(digitsValue(number, length));
+        return asciiText(number, length);
+    }
+    Price value;
+    parsePrice(number, length, &value);
+    return value.display();
+}
+
+const QString &scheme()
+{
+    static const QString https = QStringLiteral("https:");
+    return https;
+}
+
+// "https:" and the address, built in one allocation.
+QString withScheme(const char16_t *address, SizeType length)
+{
+    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
+    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
+    std::copy(address, address + length, reinterpret_cast<char16_t *>(out));
+    return picture;
+}
+
+// Addresses are ASCII as a rule: each byte is widened straight into the result.
+QString withScheme(const char *address, SizeType length)
+{
+    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
+    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
+    for (SizeType i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(address[i]);
+        if (byte > 0x7f)
+            return scheme() + textOf(address, length);
+        out[i] = QLatin1Char(static_cast<char>(byte));
+    }
+    return picture;
+}
+
+enum class Kind : unsigned char
+{
+    Missing,
+    Text,
+    Number,
+    Other
+};
+
+// A member's value as it lies in the parse buffer (valid while the buffer lives).
+template <typename Ch> struct RawValue
+{
+    Kind kind = Kind::Missing;
+    const Ch *data = nullptr;
+    SizeType length = 0;
+
+    QString text() const { return textOf(data, length); }
+    // A member that may be a number or a text: the number form or the text itself.
+    QString numberOrText() const
+    {
+        return kind == Kind::Number ? numberText(data, length) : text();
+    }
+};
+
+// SAX handler for the product array: depth 1 is the array, depth 2 a product's
+// members; deeper values only need to be well formed.
+template <typename Encoding>
+class ProductsHandler : public rapidjson::BaseReaderHandler<Encoding, ProductsHandler<Encoding>>
+{
+public:
+    using Ch = typename Encoding::Ch;
+
+    // Kept rows are appended to rows.
+    explicit ProductsHandler(std::vector<ProductRow> *rows)
+        : m_rows(*rows)
+    {
+    }
+
+    QString refusal() const { return m_refusal; }
+    int skipped() const { return m_skipped; }
+
+    bool Default() { return value(Kind::Other, nullptr, 0); }
+    bool String(const Ch *text, SizeType length, bool) { return value(Kind::Text, text, length); }
+    bool RawNumber(const Ch *text, SizeType length, bool)
+    {
+        return value(Kind::Number, text, length);
+    }
+
+    bool Key(const Ch *key, SizeType length, bool)
+    {
+        if (m_depth == 2)
+            m_member = memberOf(key, length);
+        return true;
+    }
+
+    bool StartObject()
+    {
+        if (m_depth == 0)
+            return refuse(QStringLiteral("顶层是对象，不是数组"));
+        if (m_depth == 1)
+            m_members.fill(RawValue<Ch>());
+        else if (!value(Kind::Other, nullptr, 0))
+            return false;
+        return enter();
+    }
+
+    bool EndObject(SizeType)
+    {
+        if (--m_depth == 1)
+            finishProduct();
+        return true;
+    }
+
+    bool StartArray()
+    {
+        if (m_depth != 0 && !value(Kind::Other, nullptr, 0))
+            return false;
+        return enter();
+    }
+
+    bool EndArray(SizeType)
+    {
+        --m_depth;
+        return true;
+    }
+
+private:
+    // The reader recurses once per level: a cap keeps a hostile text from
+    // exhausting the stack (Python's json stops near the same depth).
+    static constexpr int maxDepth = 1000;
+
+    bool enter()
+    {
+        if (++m_depth > maxDepth)
+            return refuse(QStringLiteral("嵌套超过 %1 层").arg(maxDepth));
+        return true;
+    }
+
+    bool value(Kind kind, const Ch *data, SizeType length)
+    {
+        if (m_depth == 0)
+            return refuse(QStringLiteral("顶层不是数组"));
+        if (m_depth == 1)
+            return refuse(QStringLiteral("数组的第 %1 个元素不是对象").arg(elementNumber()));
+        if (m_depth == 2 && m_member != OtherMember)
+            m_members[m_member] = RawValue<Ch>{kind, data, length};
+        return true;
+    }
+
+    int elementNumber() const
+    {
+        return static_cast<int>(m_rows.size()) + m_skipped + m_dropped + 1;
+    }
+
+    bool refuse(const QString &reason)
+    {
+        m_refusal = reason;
+        return false;
+    }
+
+    const RawValue<Ch> &member(Member which) const { return m_members[which]; }
+    bool has(Member which, Kind kind) const { return member(which).kind == kind; }
+    bool hasNumberOrText(Member which) const
+    {
+        return has(which, Kind::Number) || has(which, Kind::Text);
+    }
+
+    // Only applyId decides whether a product is dropped; the rest is read for kept ones.
+    void finishProduct()
+    {
+        if (!has(ApplyId, Kind::Number)) {
+            ++m_skipped;
+            return;
+        }
+        if (!isZero(member(ApplyId).data, member(ApplyId).length)) {
+            ++m_dropped;
+            return;
+        }
+        Price price;
+        if (!has(ProductName, Kind::Text) || !has(RefPrice, Kind::Text) ||
+            !hasNumberOrText(TotalCopyNumSum) || !has(SellPoint, Kind::Text) ||
+            !has(ProductImg400, Kind::Text) || !hasNumberOrText(ProductId) ||
+            !parsePrice(member(RefPrice).data, member(RefPrice).length, &price)) {
+            ++m_skipped;
+            return;
+        }
+        m_rows.push_back(
+            ProductRow{member(ProductName).text(), std::move(price),
+                       member(TotalCopyNumSum).numberOrText(), member(SellPoint).text(),
+                       withScheme(member(ProductImg400).data, member(ProductImg400).length),
+                       member(ProductId).numberOrText()});
+    }
+
+    std::vector<ProductRow> &m_rows;
+    QString m_refusal;
+    int m_depth = 0;
+    int m_skipped = 0;
+    int m_dropped = 0;
+    Member m_member = OtherMember;
+    std::array<RawValue<Ch>, MemberCount> m_members;
+};
+
+// The rows of a read gather in a list per thread, whose room stays from read to
+// read; the result then gets one block of the right size.
+std::vector<ProductRow> &rowList()
+{
+    thread_local std::vector<ProductRow> rows;
+    rows.clear();
+    return rows;
+}
+
+CategoryList::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
+{
+    CategoryList::Products products;
+    products.found = true;
+    products.ok = true;
+    products.skipped = skipped;
+    products.rows.reserve(static_cast<int>(rows.size()));
+    for (ProductRow &row : rows)
+        products.rows.append(std::move(row));
+    rows.clear();
+    return products;
+}
+
+// Parses the buffer in place: strings and numbers stay in it until the rows are
+// built. Each thread reuses its buffer across the categories of a fetch: a fresh
+// one each time costs a page fault per 4 KB.
+CategoryList::Products readInPlace(std::u16string &buffer)
+{
+    std::vector<ProductRow> &rows = rowList();
+    rapidjson::GenericInsituStringStream<Utf16> stream(&buffer[0]);
+    rapidjson::GenericReader<Utf16, Utf16> reader;
+    ProductsHandler<Utf16> handler(&rows);
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
+    if (!result.IsError() && stream.Tell() == buffer.size())
+        return keptProducts(rows, handler.skipped());
+
+    rows.clear();
+    CategoryList::Products products;
+    products.found = true;
+    if (result.IsError()) {
+        products.error = result.Code() == rapidjson::kParseErrorTermination
+                             ? handler.refusal()
+                             : QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
+                                   .arg(result.Offset() + 1)
+                                   .arg(QLatin1String(rapidjson::GetParseError_En(result.Code())));
+    } else {
+        // The reader stops at a NUL character as at the end of the text.
+        products.error =
+            QStringLiteral("JSON 格式错误（第 %1 个字符）：数组后还有内容").arg(stream.Tell() + 1);
+    }
+    return products;
+}
+
+} // namespace
+
+CategoryList::Products ProductReader::fromText(QStringView arrayText)
+{
+    thread_local std::u16string buffer;
+    buffer.assign(arrayText.utf16(), static_cast<size_t>(arrayText.size()));
+    return readInPlace(buffer);
+}
+
+bool ProductReader::fromUtf8(const char *data, qsizetype size, CategoryList::Products *products)
+{
+    // Escaped strings are decoded into it: never more bytes than the text has.
+    thread_local std::string scratch;
+    if (scratch.size() < static_cast<size_t>(size))
+        scratch.resize(static_cast<size_t>(size));
+    std::vector<ProductRow> &rows = rowList();
+    ProductsHandler<Utf8> handler(&rows);
+    Utf8JsonReader<ProductsHandler<Utf8>> reader(data, size, &scratch[0], &handler);
+    if (!reader.read()) {
+        rows.clear();
+        return false;
+    }
+    *products = keptProducts(rows, handler.skipped());
+    return true;
+}

@@ -1,0 +1,361 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// A strict JSON reader for UTF-8 bytes that calls a RapidJSON SAX handler as
+// RapidJSON's reader with kParseInsituFlag | kParseNumbersAsStringsFlag does, for
+// the texts that it takes. It takes only a part of JSON and refuses the rest, even
+// valid JSON, so that whatever it takes, RapidJSON takes the same way:
+// - the top level is an array;
+// - numbers have no exponent and at most 300 integer digits (RapidJSON refuses
+//   some larger ones as too big);
+// - escapes of lone surrogates are refused (the UTF-16 form keeps them as they
+//   are, which UTF-8 cannot);
+// - a NUL byte anywhere is refused (RapidJSON takes it as the end of the text);
+// - nesting is left to the handler to cap: the reader recurses once per level.
+// Strings without escapes point into the given bytes, escaped ones into the
+// scratch buffer, which must hold at least as many bytes as the text. Bytes that
+// are not valid UTF-8 pass through, as RapidJSON passes them without validation.
+template <typename Handler> class Utf8JsonReader
+{
+public:
+    using SizeType = unsigned;
+
+    Utf8JsonReader(const char *data, qsizetype size, char *scratch, Handler *handler)
+        : m_p(data)
+        , m_end(data + size)
+        , m_scratch(scratch)
+        , m_handler(*handler)
+    {
+    }
+
+    // False when the text is refused, by the reader or by the handler.
+    bool read()
+    {
+        skipBlanks();
+        if (!at('['))
+            return false;
+        if (!value())
+            return false;
+        skipBlanks();
+        return m_p == m_end;
+    }
+
+private:
+    // Numbers with more integer digits go to RapidJSON, which refuses some of them.
+    static constexpr qsizetype maxIntegerDigits = 300;
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool at(char c) const { return m_p != m_end && *m_p == c; }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // Answers come without blanks as a rule: one comparison settles that.
+    void skipBlanks()
+    {
+        if (m_p == m_end || static_cast<unsigned char>(*m_p) > ' ')
+            return;
+        while (m_p != m_end && isBlank(*m_p))
+            ++m_p;
+    }
+
+    // The first byte from p on that ends a run of plain string bytes: '"', '\\' or
+    // a control character; end when there is none.
+    Q_ALWAYS_INLINE static const char *plainRunEnd(const char *p, const char *end)
+    {
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i lastControl = _mm_set1_epi8(0x1f);
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+            const __m128i stops = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                control);
+            const int mask = _mm_movemask_epi8(stops);
+            if (mask != 0)
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        for (; p != end; ++p) {
+            if (*p == '"' || *p == '\\' || static_cast<unsigned char>(*p) < 0x20)
+                return p;
+        }
+        return end;
+    }
+
+    bool value()
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"': {
+            const char *text = nullptr;
+            SizeType length = 0;
+            return string(&text, &length) && m_handler.String(text, length, false);
+        }
+        case 't':
+            return literal("true", 4) && m_handler.Bool(true);
+        case 'f':
+            return literal("false", 5) && m_handler.Bool(false);
+        case 'n':
+            return literal("null", 4) && m_handler.Null();
+        default:
+            return number();
+        }
+    }
+
+    bool object()
+    {
+        ++m_p;
+        if (!m_handler.StartObject())
+            return false;
+        skipBlanks();
+        SizeType members = 0;
+        if (at('}')) {
+            ++m_p;
+            return m_handler.EndObject(members);
+        }
+        for (;;) {
+            if (!at('"'))
+                return false;
+            const char *key = nullptr;
+            SizeType length = 0;
+            if (!string(&key, &length) || !m_handler.Key(key, length, false))
+                return false;
+            skipBlanks();
+            if (!at(':'))
+                return false;
+            ++m_p;
+            skipBlanks();
+            // Most members are strings: read here, they are told apart from array
+            // elements and from keys by the branch predictor.
+            if (at('"')) {
+                const char *text = nullptr;
+                SizeType textLength = 0;
+                if (!string(&text, &textLength) || !m_handler.String(text, textLength, false))
+                    return false;
+            } else if (!value()) {
+                return false;
+            }
+            skipBlanks();
+            ++members;
+            if (at(',')) {
+                ++m_p;
+                skipBlanks();
+            } else if (at('}')) {
+                ++m_p;
+                return m_handler.EndObject(members);
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool array()
+    {
+        ++m_p;
+        if (!m_handler.StartArray())
+            return false;
+        skipBlanks();
+        SizeType elements = 0;
+        if (at(']')) {
+            ++m_p;
+            return m_handler.EndArray(elements);
+        }
+        for (;;) {
+            if (!value())
+                return false;
+            ++elements;
+            skipBlanks();
+            if (at(',')) {
+                ++m_p;
+                skipBlanks();
+            } else if (at(']')) {
+                ++m_p;
+                return m_handler.EndArray(elements);
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool literal(const char *word, qsizetype length)
+    {
+        if (m_end - m_p < length || !std::equal(word, word + length, m_p))
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    bool number()
+    {
+        const char *start = m_p;
+        if (at('-'))
+            ++m_p;
+        if (at('0')) {
+            ++m_p;
+        } else if (m_p != m_end && *m_p >= '1' && *m_p <= '9') {
+            const char *digits = m_p;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+            if (m_p - digits > maxIntegerDigits)
+                return false;
+        } else {
+            return false;
+        }
+        if (at('.')) {
+            ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return false;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (at('e') || at('E'))
+            return false;
+        return m_handler.RawNumber(start, static_cast<SizeType>(m_p - start), false);
+    }
+
+    // At the opening quote; leaves the reader after the closing one. Inlined where
+    // keys and where values are read, so that each place has its own branch history.
+    Q_ALWAYS_INLINE bool string(const char **text, SizeType *length)
+    {
+        const char *start = ++m_p;
+        m_p = plainRunEnd(m_p, m_end);
+        if (Q_UNLIKELY(!at('"')))
+            return escapedString(start, text, length);
+        *text = start;
+        *length = static_cast<SizeType>(m_p - start);
+        ++m_p;
+        return true;
+    }
+
+    // The rest of a string from its first backslash (or control character) on.
+    Q_NEVER_INLINE bool escapedString(const char *start, const char **text, SizeType *length)
+    {
+        char *const decoded = m_scratch;
+        char *out = std::copy(start, m_p, decoded);
+        while (!at('"')) {
+            if (!at('\\') || !escape(&out))
+                return false;
+            const char *runEnd = plainRunEnd(m_p, m_end);
+            out = std::copy(m_p, runEnd, out);
+            m_p = runEnd;
+        }
+        ++m_p;
+        *text = decoded;
+        *length = static_cast<SizeType>(out - decoded);
+        m_scratch = out;
+        return true;
+    }
+
+    // At the backslash; writes what the escape stands for.
+    bool escape(char **out)
+    {
+        ++m_p;
+        if (m_p == m_end)
+            return false;
+        const char kind = *m_p++;
+        switch (kind) {
+        case '"':
+        case '\\':
+        case '/':
+            *(*out)++ = kind;
+            return true;
+        case 'b':
+            *(*out)++ = '\b';
+            return true;
+        case 'f':
+            *(*out)++ = '\f';
+            return true;
+        case 'n':
+            *(*out)++ = '\n';
+            return true;
+        case 'r':
+            *(*out)++ = '\r';
+            return true;
+        case 't':
+            *(*out)++ = '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+        }
+        std::uint32_t codePoint = 0;
+        if (!hex4(&codePoint) || (codePoint >= 0xdc00 && codePoint <= 0xdfff))
+            return false;
+        if (codePoint >= 0xd800 && codePoint <= 0xdbff) {
+            std::uint32_t low = 0;
+            if (!at('\\') || m_end - m_p < 2 || m_p[1] != 'u')
+                return false;
+            m_p += 2;
+            if (!hex4(&low) || low < 0xdc00 || low > 0xdfff)
+                return false;
+            codePoint = 0x10000 + ((codePoint - 0xd800) << 10) + (low - 0xdc00);
+        }
+        *out = encode(codePoint, *out);
+        return true;
+    }
+
+    bool hex4(std::uint32_t *value)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        std::uint32_t result = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_p++;
+            std::uint32_t digit = 0;
+            if (isDigit(c))
+                digit = static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
+            result = result * 16 + digit;
+        }
+        *value = result;
+        return true;
+    }
+
+    static char *encode(std::uint32_t codePoint, char *out)
+    {
+        const auto byte = [](std::uint32_t bits) { return static_cast<char>(bits & 0xff); };
+        if (codePoint < 0x80) {
+            *out++ = byte(codePoint);
+        } else if (codePoint < 0x800) {
+            *out++ = byte(0xc0 | (codePoint >> 6));
+            *out++ = byte(0x80 | (codePoint & 0x3f));
+        } else if (codePoint < 0x10000) {
+            *out++ = byte(0xe0 | (codePoint >> 12));
+            *out++ = byte(0x80 | ((codePoint >> 6) & 0x3f));
+            *out++ = byte(0x80 | (codePoint & 0x3f));
+        } else {
+            *out++ = byte(0xf0 | (codePoint >> 18));
+            *out++ = byte(0x80 | ((codePoint >> 12) & 0x3f));
+            *out++ = byte(0x80 | ((codePoint >> 6) & 0x3f));
+            *out++ = byte(0x80 | (codePoint & 0x3f));
+        }
+        return out;
+    }
+
+    const char *m_p;
+    const char *const m_end;
+    char *m_scratch;
+    Handler &m_handler;
+};
