@@ -139,13 +139,19 @@ CURLcode perform(CURL *easy, const HttpRequest &request)
 
 QString HttpResponse::text() const
 {
-    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
-    if (!codec)
-        return QString::fromUtf8(body.constData(), body.size());
-    return codec->toUnicode(body);
+    if (QTextCodec *codec = HttpClient::codecFor(charset))
+        return codec->toUnicode(body);
+    return QString::fromUtf8(body.constData(), body.size());
 }
 
 namespace HttpClient {
+
+QTextCodec *codecFor(const QByteArray &charset)
+{
+    constexpr int utf8Mib = 106;
+    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
+    return codec && codec->mibEnum() != utf8Mib ? codec : nullptr;
+}
 
 HttpResponse get(const HttpRequest &request)
 {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QTextCodec;
+
 #include <atomic>
 
 // Blocking HTTPS GET for the program's own calls (libcurl underneath).
@@ -34,5 +36,9 @@ struct HttpRequest
 namespace HttpClient {
 
 HttpResponse get(const HttpRequest &request);
+
+// The codec a declared charset names, or null when the body is read as UTF-8:
+// none declared, one Qt does not know, or UTF-8 itself.
+QTextCodec *codecFor(const QByteArray &charset);
 
 } // namespace HttpClient

@@ -1,5 +1,6 @@
 #include "catalogue/categorylist.h"
 
+#include "app/httpclient.h"
 #include "catalogue/productreader.h"
 #include "catalogue/utf8text.h"
 
@@ -11,18 +12,6 @@ namespace {
 
 const QString productListKey = QStringLiteral("\"productBriefInfoDTOList\":");
 const QByteArray productListKeyBytes = QByteArrayLiteral("\"productBriefInfoDTOList\":");
-
-constexpr int utf8Mib = 106;
-
-// The codec of a declared charset that is not read as UTF-8: none declared, one
-// that Qt does not know and UTF-8 itself give null.
-QTextCodec *otherCodec(const QByteArray &charset)
-{
-    if (charset.isEmpty())
-        return nullptr;
-    QTextCodec *codec = QTextCodec::codecForName(charset);
-    return codec && codec->mibEnum() != utf8Mib ? codec : nullptr;
-}
 
 const char *findByte(const char *from, const char *end, char byte)
 {
@@ -108,7 +97,7 @@ CategoryList::Products CategoryList::readUtf8Products(const char *data, qsizetyp
 
 CategoryList::Products CategoryList::readAnswer(const QByteArray &body, const QByteArray &charset)
 {
-    if (QTextCodec *codec = otherCodec(charset)) {
+    if (QTextCodec *codec = HttpClient::codecFor(charset)) {
         const QString text = codec->toUnicode(body);
         const QStringView list = cutProductList(text);
         return list.isNull() ? Products() : readProducts(list);

@@ -49,8 +49,8 @@ Products readProducts(QStringView arrayText);
 // straight from the bytes; the rest is decoded and read as text.
 Products readUtf8Products(const char *data, qsizetype size);
 
-// One category answer: the body as HttpResponse::text() decodes it (by the declared
-// charset, lower case; UTF-8 when there is none or Qt knows no such codec), its
+// One category answer: the body decoded as HttpResponse::text() does it (by
+// HttpClient::codecFor the declared charset), its
 // product list cut out and read. UTF-8 answers are cut and read as bytes, without
 // decoding the whole body; the rows and errors are the same.
 Products readAnswer(const QByteArray &body, const QByteArray &charset);
