@@ -1,0 +1,98 @@
+#include "app/utf8.h"
+
+namespace {
+
+using Byte = unsigned char;
+
+// Decodes valid UTF-8 into out (room for a unit per byte) when out is given,
+// else only walks it. Gives the end of what was written (or out itself when
+// only walking), and at the first invalid sequence null with *bad at its lead.
+char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte **bad)
+{
+    auto put = [&out](unsigned unit) {
+        if (out)
+            *out++ = static_cast<char16_t>(unit);
+    };
+    while (p != end) {
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            put(lead);
+            ++p;
+            continue;
+        }
+        // The payload bits of continuation bytes; anything else comes out at 0x40 or above.
+        const qsizetype left = end - p;
+        const unsigned second = left >= 2 ? p[1] ^ 0x80u : 0xffu;
+        if ((lead & 0xf0) == 0xe0 && left >= 3) {
+            const unsigned third = p[2] ^ 0x80u;
+            const unsigned unit = ((lead & 0x0f) << 12) | (second << 6) | third;
+            if ((second | third) >= 0x40 || unit < 0x800 || (unit & 0xf800) == 0xd800)
+                break;
+            put(unit);
+            p += 3;
+        } else if ((lead & 0xe0) == 0xc0 && lead >= 0xc2 && second < 0x40) {
+            put(((lead & 0x1f) << 6) | second);
+            p += 2;
+        } else if ((lead & 0xf8) == 0xf0 && left >= 4) {
+            const unsigned third = p[2] ^ 0x80u;
+            const unsigned fourth = p[3] ^ 0x80u;
+            const unsigned point = ((lead & 0x07) << 18) | (second << 12) | (third << 6) | fourth;
+            if ((second | third | fourth) >= 0x40 || point < 0x10000 || point > 0x10ffff)
+                break;
+            put(0xd800 + ((point - 0x10000) >> 10));
+            put(0xdc00 + ((point - 0x10000) & 0x3ff));
+            p += 4;
+        } else {
+            break;
+        }
+    }
+    if (p != end) {
+        *bad = p;
+        return nullptr;
+    }
+    return out;
+}
+
+} // namespace
+
+qsizetype Utf8::firstInvalid(const char *data, qsizetype size)
+{
+    const auto *bytes = reinterpret_cast<const Byte *>(data);
+    const Byte *bad = nullptr;
+    walk(bytes, bytes + size, nullptr, &bad);
+    return bad ? bad - bytes : -1;
+}
+
+// Product texts are short and mostly Chinese: short ones are decoded on the
+// stack and get a block of just the right size.
+std::optional<QString> Utf8::decode(const char *data, qsizetype size, qsizetype *invalidAt)
+{
+    const auto *bytes = reinterpret_cast<const Byte *>(data);
+    const Byte *bad = nullptr;
+    auto refuse = [&]() -> std::optional<QString> {
+        if (invalidAt)
+            *invalidAt = bad - bytes;
+        return std::nullopt;
+    };
+    constexpr qsizetype shortText = 256;
+    if (size <= shortText) {
+        char16_t units[shortText];
+        const char16_t *end = walk(bytes, bytes + size, units, &bad);
+        if (!end)
+            return refuse();
+        return QString(reinterpret_cast<const QChar *>(units), static_cast<int>(end - units));
+    }
+    // Never more UTF-16 units than UTF-8 bytes.
+    QString text(static_cast<int>(size), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *end = walk(bytes, bytes + size, begin, &bad);
+    if (!end)
+        return refuse();
+    text.resize(static_cast<int>(end - begin));
+    return text;
+}
+
+std::optional<QString> Utf8::decode(const QByteArray &bytes, qsizetype *invalidAt)
+{
+    return decode(bytes.constData(), bytes.size(), invalidAt);
+}
