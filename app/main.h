@@ -74,4 +74,6 @@ private:
 
     bool pageScriptsConnected = false;
     QStringList cookieNamesReported; // names of undecodable cookies already logged
+    bool configRejected = false;     // config.ini not taken up: kept aside before the first save
+    bool configSaveFailing = false;  // a failed save was logged; said again after a success
 };

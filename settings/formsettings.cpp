@@ -1,6 +1,7 @@
 #include "settings/formsettings.h"
 
 #include "settings/inifile.h"
+#include "settings/messages.h"
 
 #include <QStringList>
 
@@ -51,6 +52,14 @@ QString decodeKeywords(const QString &value)
         }
     }
     return text;
+}
+
+int longestLine(const QString &text)
+{
+    int longest = 0;
+    for (const QStringRef &line : text.splitRef(lineBreak))
+        longest = qMax(longest, line.size());
+    return longest;
 }
 
 // An optional sign and ASCII digits, nothing else. The value beyond int's
@@ -137,30 +146,50 @@ QByteArray render(const FormSettings &settings, const QByteArray &eol)
     return document.toUtf8(eol);
 }
 
-FormSettings parse(const QByteArray &content, bool *complete)
+FormSettings parse(const QByteArray &content, bool *complete, QString *reason)
 {
     FormSettings settings;
-    bool allRead = true;
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(content);
+    QString problem;
+    IniError error = IniError::None;
+    int where = 0;
+    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &error, &where);
     if (!document) {
         if (complete)
             *complete = false;
+        if (reason)
+            *reason = IniDocument::errorText(error, where);
         return settings;
     }
 
+    if (document->sections().isEmpty() && content.trimmed().isEmpty())
+        problem = SettingsMessages::fileEmpty();
+
     // Each value on its own: one that is missing or malformed keeps the
     // form's initial state and leaves the others alone.
-    auto read = [&document, &allRead](const QString &section, const QString &key, auto convert,
+    auto read = [&document, &problem](const QString &section, const QString &key, auto convert,
                                       auto &target) {
         const std::optional<QString> value = document->value(section, key);
         const auto converted = value ? convert(*value) : std::nullopt;
         if (converted)
             target = *converted;
-        else
-            allRead = false;
+        else if (problem.isEmpty())
+            problem = value ? SettingsMessages::valueInvalid(section, key)
+                            : SettingsMessages::valueMissing(section, key);
     };
-    auto keywords = [](const QString &value) {
-        return std::optional<QString>(decodeKeywords(value));
+    auto readKeywords = [&document, &problem](const QString &section, QString &target) {
+        const std::optional<QString> value = document->value(section, keyKeywords);
+        QString why;
+        if (!value) {
+            why = SettingsMessages::valueMissing(section, keyKeywords);
+        } else {
+            const QString text = decodeKeywords(*value);
+            if (longestLine(text) <= keywordLimit)
+                target = text;
+            else
+                why = SettingsMessages::keywordTooLong(section, keywordLimit);
+        }
+        if (problem.isEmpty())
+            problem = why;
     };
     auto sortId = [](const QString &value) -> std::optional<int> {
         const std::optional<int> id = parseWholeNumber(value);
@@ -169,15 +198,17 @@ FormSettings parse(const QByteArray &content, bool *complete)
         return std::nullopt;
     };
 
-    read(sectionKeep, keyKeywords, keywords, settings.includeKeywords);
+    readKeywords(sectionKeep, settings.includeKeywords);
     read(sectionKeep, keySwitch, parseWholeNumber, settings.includeSwitch);
-    read(sectionExclude, keyKeywords, keywords, settings.excludeKeywords);
+    readKeywords(sectionExclude, settings.excludeKeywords);
     read(sectionExclude, keySwitch, parseWholeNumber, settings.excludeSwitch);
     read(sectionSort, keyWay, sortId, settings.sortId);
     read(sectionCategory, keyChoice, parseCategories, settings.categories);
 
     if (complete)
-        *complete = allRead;
+        *complete = problem.isEmpty();
+    if (reason)
+        *reason = problem;
     return settings;
 }
 

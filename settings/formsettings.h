@@ -28,8 +28,13 @@ inline const QString fileName()
 // The exact written form; eol is the platform's line end.
 QByteArray render(const FormSettings &settings, const QByteArray &eol);
 
+// The longest keyword read back, in characters: laying out one longer line in
+// the narrow keyword box would hold up the window's start for seconds.
+constexpr int keywordLimit = 1024;
+
 // Reads config.ini's content. Every value that is missing or of the wrong form
-// takes the form's initial state; *complete tells whether all six were read.
-FormSettings parse(const QByteArray &content, bool *complete);
+// takes the form's initial state; *complete tells whether all six were read,
+// and if not, *reason why (the first problem met).
+FormSettings parse(const QByteArray &content, bool *complete, QString *reason = nullptr);
 
 } // namespace ConfigFile

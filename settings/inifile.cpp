@@ -1,7 +1,9 @@
 #include "settings/inifile.h"
 
+#include "app/utf8.h"
+#include "settings/messages.h"
+
 #include <QStringList>
-#include <QTextCodec>
 
 namespace {
 
@@ -21,18 +23,6 @@ int findKey(const QVector<IniDocument::Entry> &entries, const QString &key)
             return i;
     }
     return -1;
-}
-
-// Strict UTF-8: a byte-order mark stays in the text (so a first line that
-// holds one is no header), and any invalid or cut-off sequence is refused.
-std::optional<QString> decodeUtf8(const QByteArray &content)
-{
-    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = codec->toUnicode(content.constData(), content.size(), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        return std::nullopt;
-    return text;
 }
 
 // LF, CR LF and a lone CR each end a line.
@@ -130,17 +120,49 @@ QByteArray IniDocument::toUtf8(const QByteArray &eol) const
     return text.toUtf8();
 }
 
-std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniError *error)
+QString IniDocument::errorText(IniError error, int where)
 {
-    auto reject = [error](IniError why) -> std::optional<IniDocument> {
+    switch (error) {
+    case IniError::None:
+        break;
+    case IniError::NotUtf8:
+        return SettingsMessages::iniNotUtf8(where);
+    case IniError::ByteOrderMark:
+        return SettingsMessages::iniByteOrderMark();
+    case IniError::ContentBeforeHeader:
+        return SettingsMessages::iniContentBeforeHeader(where);
+    case IniError::UnknownLine:
+        return SettingsMessages::iniUnknownLine(where);
+    case IniError::EmptyKey:
+        return SettingsMessages::iniEmptyKey(where);
+    case IniError::DuplicateSection:
+        return SettingsMessages::iniDuplicateSection(where);
+    case IniError::DuplicateKey:
+        return SettingsMessages::iniDuplicateKey(where);
+    }
+    return {};
+}
+
+std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniError *error,
+                                                 int *where)
+{
+    int lineNumber = 0;
+    auto reject = [error, where, &lineNumber](IniError why) -> std::optional<IniDocument> {
         if (error)
             *error = why;
+        if (where)
+            *where = lineNumber;
         return std::nullopt;
     };
 
-    const std::optional<QString> text = decodeUtf8(content);
-    if (!text)
+    // Strict: a byte-order mark stays in the text, so a first line that holds
+    // one is no header.
+    qsizetype invalidAt = -1;
+    const std::optional<QString> text = Utf8::decode(content, &invalidAt);
+    if (!text) {
+        lineNumber = int(invalidAt) + 1;
         return reject(IniError::NotUtf8);
+    }
 
     IniDocument document;
     // The value being read belongs to the last key added; it is only complete
@@ -159,6 +181,7 @@ std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniE
 
     const QStringList lines = splitLines(*text);
     for (const QString &line : lines) {
+        ++lineNumber;
         const QString stripped = line.trimmed();
         if (stripped.isEmpty()) {
             if (valueOpen)
@@ -184,7 +207,8 @@ std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniE
             continue;
         }
         if (document.m_sections.isEmpty())
-            return reject(IniError::ContentBeforeHeader);
+            return reject(stripped.startsWith(QChar(0xfeff)) ? IniError::ByteOrderMark
+                                                             : IniError::ContentBeforeHeader);
 
         const int delimiter = delimiterIndex(stripped);
         if (delimiter < 0)
@@ -204,5 +228,7 @@ std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniE
 
     if (error)
         *error = IniError::None;
+    if (where)
+        *where = 0;
     return document;
 }

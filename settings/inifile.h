@@ -11,6 +11,7 @@ enum class IniError
 {
     None,
     NotUtf8,
+    ByteOrderMark,       // before the first header, as Notepad saves
     ContentBeforeHeader, // a line other than empty or comment before the first header
     UnknownLine,         // neither header, key line, comment nor continuation
     EmptyKey,
@@ -56,9 +57,12 @@ public:
     QByteArray toUtf8(const QByteArray &eol) const;
 
     // Reads a document; nothing when the content breaks a reading rule, and
-    // then *error says which.
-    static std::optional<IniDocument> fromUtf8(const QByteArray &content,
-                                               IniError *error = nullptr);
+    // then *error says which and *where where: the byte for NotUtf8, else the
+    // line, both counted from 1.
+    static std::optional<IniDocument> fromUtf8(const QByteArray &content, IniError *error = nullptr,
+                                               int *where = nullptr);
+    // The reason for the log, e.g. "第 3 行的键重复".
+    static QString errorText(IniError error, int where);
 
     bool operator==(const IniDocument &o) const { return m_sections == o.m_sections; }
 

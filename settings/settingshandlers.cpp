@@ -2,11 +2,13 @@
 // whole on every change.
 #include "app/main.h"
 
+#include "app/localfile.h"
 #include "settings/formsettings.h"
+#include "settings/messages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -26,15 +28,19 @@ QByteArray platformLineEnd()
 
 void MainWindow::load_settings()
 {
-    QFile file(ConfigFile::fileName());
-    if (!file.exists())
+    const LocalFile::ReadResult file =
+        LocalFile::readRegular(ConfigFile::fileName(), LocalFile::configLimit);
+    if (file.status == LocalFile::ReadResult::Missing)
         return; // the form's own state; nothing is written until a change
     bool complete = false;
+    QString reason = file.error;
     FormSettings settings;
-    if (file.open(QIODevice::ReadOnly))
-        settings = ConfigFile::parse(file.readAll(), &complete);
-    if (!complete)
-        printf(QStringLiteral("config.ini 未能完整读取，已使用默认设置"));
+    if (file.status == LocalFile::ReadResult::Ok)
+        settings = ConfigFile::parse(file.data, &complete, &reason);
+    if (!complete) {
+        printf(SettingsMessages::configRejected(reason));
+        configRejected = true;
+    }
 
     checkBox->setChecked(settings.includeSwitch != 0);
     textEdit->setPlainText(settings.includeKeywords);
@@ -64,9 +70,27 @@ void MainWindow::save_settings()
     settings.categories = {checkBox_4->checkState(), checkBox_5->checkState(),
                            checkBox_6->checkState(), checkBox_7->checkState()};
 
+    // A failure is said once, and again only after a save has succeeded.
+    auto failed = [this](const QString &line) {
+        if (!configSaveFailing)
+            printf(line);
+        configSaveFailing = true;
+    };
+    if (configRejected) {
+        QString error;
+        if (const std::optional<QString> backup =
+                LocalFile::moveAside(ConfigFile::fileName(), &error)) {
+            printf(SettingsMessages::configKeptAs(*backup));
+        } else if (QFileInfo::exists(ConfigFile::fileName()) ||
+                   QFileInfo(ConfigFile::fileName()).isSymLink()) {
+            return failed(SettingsMessages::configNotKept(error));
+        }
+        configRejected = false;
+    }
+    LocalFile::removeSaveLeftovers(ConfigFile::fileName());
     QSaveFile file(ConfigFile::fileName());
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(ConfigFile::render(settings, platformLineEnd())) < 0 || !file.commit()) {
-        printf(QStringLiteral("config.ini 保存失败：%1").arg(file.errorString()));
-    }
+        file.write(ConfigFile::render(settings, platformLineEnd())) < 0 || !file.commit())
+        return failed(SettingsMessages::configSaveFailed(file.errorString()));
+    configSaveFailing = false;
 }

@@ -185,12 +185,13 @@ void TestConfigFile::parse_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<FormSettings>("expected");
     QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("reason"); // of an incomplete read, for the log
 
-    QTest::newRow("written form") << baseFile << baseSettings() << true;
+    QTest::newRow("written form") << baseFile << baseSettings() << true << QString();
     QTest::newRow("CR LF line ends")
-        << QByteArray(baseFile).replace("\n", "\r\n") << baseSettings() << true;
+        << QByteArray(baseFile).replace("\n", "\r\n") << baseSettings() << true << QString();
     QTest::newRow("lone CR line ends")
-        << QByteArray(baseFile).replace("\n", "\r") << baseSettings() << true;
+        << QByteArray(baseFile).replace("\n", "\r") << baseSettings() << true << QString();
     QTest::newRow("other order, unused sections and keys, comments, colons")
         << QByteArray("; hand-edited\n"
                       "[分类]\n选择:[0,1,2,0]\n"
@@ -198,44 +199,65 @@ void TestConfigFile::parse_data()
                       "[排除]\n# note\n开关: 7\n关键词 = 壳\n备注 = y\n"
                       "[排序]\n方式=-2\n"
                       "[保留]\n开关 = 2\n关键词 = 手机,耳机\n")
-        << baseSettings() << true;
+        << baseSettings() << true << QString();
 
     FormSettings continued = baseSettings();
     continued.includeKeywords = QStringLiteral("手机\n\n耳机\n壳");
     QTest::newRow("continued keyword value")
-        << baseWith("关键词 = 手机,耳机", "关键词 = 手机\n\n  耳机,壳\n\n") << continued << true;
+        << baseWith("关键词 = 手机,耳机", "关键词 = 手机\n\n  耳机,壳\n\n") << continued << true
+        << QString();
 
     FormSettings percent = baseSettings();
     percent.includeKeywords = QStringLiteral("50%\n%%\n%");
     QTest::newRow("percent signs read back")
-        << baseWith("关键词 = 手机,耳机", "关键词 = 50%,%%%,%%") << percent << true;
+        << baseWith("关键词 = 手机,耳机", "关键词 = 50%,%%%,%%") << percent << true << QString();
 
     FormSettings switchWithoutKeywords = baseSettings();
     switchWithoutKeywords.includeKeywords = QString();
     QTest::newRow("switch on with empty keywords loads as it is")
-        << baseWith("关键词 = 手机,耳机", "关键词 =") << switchWithoutKeywords << true;
+        << baseWith("关键词 = 手机,耳机", "关键词 =") << switchWithoutKeywords << true << QString();
 
-    QTest::newRow("empty content") << QByteArray() << FormSettings() << false;
+    QTest::newRow("empty content")
+        << QByteArray() << FormSettings() << false << QStringLiteral("文件为空");
 
+    FormSettings noExclude = baseSettings();
+    noExclude.excludeKeywords = FormSettings().excludeKeywords;
     FormSettings noSort = baseSettings();
     noSort.sortId = FormSettings().sortId;
-    QTest::newRow("missing section") << baseWith("[排序]", "[排序方式]") << noSort << false;
+    QTest::newRow("missing section") << baseWith("[排序]", "[排序方式]") << noSort << false
+                                     << QStringLiteral("缺少 [排序] 中的 方式");
     FormSettings noExcludeSwitch = baseSettings();
     noExcludeSwitch.excludeSwitch = FormSettings().excludeSwitch;
-    QTest::newRow("missing key") << baseWith("开关 = 7", "") << noExcludeSwitch << false;
+    QTest::newRow("missing key") << baseWith("开关 = 7", "") << noExcludeSwitch << false
+                                 << QStringLiteral("缺少 [排除] 中的 开关");
     QTest::newRow("section name written otherwise")
-        << baseWith("[排序]", "[ 排序]") << noSort << false;
+        << baseWith("[排序]", "[ 排序]") << noSort << false
+        << QStringLiteral("缺少 [排序] 中的 方式");
 
     // A rejected file loses every value, good ones included.
-    QTest::newRow("duplicate key")
-        << baseWith("开关 = 7", "开关 = 7\n开关 = 2") << FormSettings() << false;
+    QTest::newRow("duplicate key") << baseWith("开关 = 7", "开关 = 7\n开关 = 2") << FormSettings()
+                                   << false << QStringLiteral("第 8 行的键重复");
     QTest::newRow("duplicate section")
-        << QByteArray(baseFile + "[排序]\n方式 = -3\n") << FormSettings() << false;
-    QTest::newRow("byte-order mark")
-        << QByteArray("\xEF\xBB\xBF" + baseFile) << FormSettings() << false;
+        << QByteArray(baseFile + "[排序]\n方式 = -3\n") << FormSettings() << false
+        << QStringLiteral("第 15 行的节重复");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + baseFile) << FormSettings()
+                                     << false << QStringLiteral("文件以字节顺序标记（BOM）开头");
     QTest::newRow("non-UTF-8 bytes")
-        << baseWith("关键词 = 壳", "关键词 = \xBF\xC7") << FormSettings() << false;
-    QTest::newRow("line of no kind") << baseWith("开关 = 7", "开关 7") << FormSettings() << false;
+        << baseWith("关键词 = 壳", "关键词 = \xBF\xC7") << FormSettings() << false
+        << QStringLiteral("第 69 个字节处不是有效的 UTF-8");
+    // One keyword too long to lay out quickly: that value alone falls back.
+    FormSettings longKeyword = baseSettings();
+    longKeyword.excludeKeywords =
+        QStringLiteral("壳\n") + QString(ConfigFile::keywordLimit, QChar(0x58f3));
+    QTest::newRow("keyword at the limit")
+        << baseWith("关键词 = 壳",
+                    "关键词 = 壳," + QString(ConfigFile::keywordLimit, QChar(0x58f3)).toUtf8())
+        << longKeyword << true << QString();
+    QTest::newRow("keyword one over the limit")
+        << baseWith("关键词 = 壳", "关键词 = 壳," + QByteArray(ConfigFile::keywordLimit + 1, 'x'))
+        << noExclude << false << QStringLiteral("[排除] 中有一个关键词超过 1024 个字符");
+    QTest::newRow("line of no kind") << baseWith("开关 = 7", "开关 7") << FormSettings() << false
+                                     << QStringLiteral("第 7 行既不是节标题也不是设置");
 }
 
 void TestConfigFile::parse()
@@ -243,10 +265,13 @@ void TestConfigFile::parse()
     QFETCH(QByteArray, content);
     QFETCH(FormSettings, expected);
     QFETCH(bool, complete);
+    QFETCH(QString, reason);
 
     bool read = !complete;
-    QCOMPARE(ConfigFile::parse(content, &read), expected);
+    QString why = QStringLiteral("unchanged");
+    QCOMPARE(ConfigFile::parse(content, &read, &why), expected);
     QCOMPARE(read, complete);
+    QCOMPARE(why, reason);
     QCOMPARE(ConfigFile::parse(content, nullptr), expected);
 }
 

@@ -140,38 +140,46 @@ void TestIniFile::readRejected_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<IniError>("expected");
+    QTest::addColumn<int>("where"); // the line, or the byte for NotUtf8
 
     QTest::newRow("key before the first header")
-        << QByteArray("# fine\nk = v\n[a]\n") << IniError::ContentBeforeHeader;
+        << QByteArray("# fine\nk = v\n[a]\n") << IniError::ContentBeforeHeader << 2;
     QTest::newRow("byte-order mark")
-        << QByteArray("\xEF\xBB\xBF[a]\nk = v\n") << IniError::ContentBeforeHeader;
+        << QByteArray("\xEF\xBB\xBF[a]\nk = v\n") << IniError::ByteOrderMark << 1;
+    QTest::newRow("byte-order mark before a comment")
+        << QByteArray("\xEF\xBB\xBF; mine\n[a]\n") << IniError::ByteOrderMark << 1;
     QTest::newRow("line without delimiter")
-        << QByteArray("[a]\nk = v\njust words\n") << IniError::UnknownLine;
-    QTest::newRow("empty brackets") << QByteArray("[a]\n[]\n") << IniError::UnknownLine;
-    QTest::newRow("unclosed bracket") << QByteArray("[a]\n[b\n") << IniError::UnknownLine;
-    QTest::newRow("empty key before =") << QByteArray("[a]\n= v\n") << IniError::EmptyKey;
-    QTest::newRow("blank key before :") << QByteArray("[a]\n  : v\n") << IniError::EmptyKey;
+        << QByteArray("[a]\nk = v\njust words\n") << IniError::UnknownLine << 3;
+    QTest::newRow("empty brackets") << QByteArray("[a]\n[]\n") << IniError::UnknownLine << 2;
+    QTest::newRow("unclosed bracket") << QByteArray("[a]\n[b\n") << IniError::UnknownLine << 2;
+    QTest::newRow("empty key before =") << QByteArray("[a]\n= v\n") << IniError::EmptyKey << 2;
+    QTest::newRow("blank key before :") << QByteArray("[a]\n  : v\n") << IniError::EmptyKey << 2;
     QTest::newRow("duplicate section")
-        << QByteArray("[a]\nk = 1\n[b]\n[a]\nm = 2\n") << IniError::DuplicateSection;
-    QTest::newRow("duplicate key") << QByteArray("[a]\nk = 1\nk = 2\n") << IniError::DuplicateKey;
+        << QByteArray("[a]\nk = 1\n[b]\n[a]\nm = 2\n") << IniError::DuplicateSection << 4;
+    QTest::newRow("duplicate key")
+        << QByteArray("[a]\nk = 1\nk = 2\n") << IniError::DuplicateKey << 3;
     QTest::newRow("duplicate key in another case")
-        << QByteArray("[a]\nKey = 1\nm = 2\nkEY: 3\n") << IniError::DuplicateKey;
-    QTest::newRow("invalid byte") << QByteArray("[a]\nk = \xFF\n") << IniError::NotUtf8;
+        << QByteArray("[a]\nKey = 1\nm = 2\nkEY: 3\n") << IniError::DuplicateKey << 4;
+    QTest::newRow("invalid byte") << QByteArray("[a]\nk = \xFF\n") << IniError::NotUtf8 << 9;
     QTest::newRow("sequence cut off at the end")
-        << QByteArray("[a]\nk = \xE6\x89") << IniError::NotUtf8;
-    QTest::newRow("overlong encoding") << QByteArray("[a]\nk = \xC0\xAF\n") << IniError::NotUtf8;
+        << QByteArray("[a]\nk = \xE6\x89") << IniError::NotUtf8 << 9;
+    QTest::newRow("overlong encoding")
+        << QByteArray("[a]\nk = \xC0\xAF\n") << IniError::NotUtf8 << 9;
     QTest::newRow("encoded surrogate")
-        << QByteArray("[a]\nk = \xED\xA0\x80\n") << IniError::NotUtf8;
+        << QByteArray("[a]\nk = \xED\xA0\x80\n") << IniError::NotUtf8 << 9;
 }
 
 void TestIniFile::readRejected()
 {
     QFETCH(QByteArray, content);
     QFETCH(IniError, expected);
+    QFETCH(int, where);
 
     IniError error = IniError::None;
-    QVERIFY(!IniDocument::fromUtf8(content, &error).has_value());
+    int at = 0;
+    QVERIFY(!IniDocument::fromUtf8(content, &error, &at).has_value());
     QCOMPARE(error, expected);
+    QCOMPARE(at, where);
 }
 
 void TestIniFile::lookupMatchesKeysInAnyCaseAndSectionsExactly_data()

@@ -12,6 +12,8 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 class TestSettingsWindow : public QObject
 {
     Q_OBJECT
@@ -25,7 +27,11 @@ private Q_SLOTS:
     void emptyKeywordBoxUnchecksItsFilter();
     void partialCategoryRoundTrips();
     void clickOnChosenSortButtonWritesAgain();
-    void failedSaveIsLoggedAndRetried();
+    void failedSaveIsLoggedOnceAndRetried();
+    void rejectedFileIsKeptAsideAtTheFirstSave_data();
+    void rejectedFileIsKeptAsideAtTheFirstSave();
+    void earlierBackupIsNeverReplaced();
+    void saveRemovesOnlyItsOwnLeftovers();
 };
 
 namespace {
@@ -63,8 +69,13 @@ QByteArray config(const char *include, int on, const char *exclude, int off, int
 
 void TestSettingsWindow::init()
 {
-    QFile::remove(file);
-    QDir().rmdir(file);
+    // config.ini and its backups, whatever kind of file they are
+    const QStringList names = QDir().entryList({QStringLiteral("config.ini*")},
+                                               QDir::AllEntries | QDir::System | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!QFile::remove(name))
+            QDir(name).removeRecursively();
+    }
 }
 
 void TestSettingsWindow::startingWithoutFileShowsFormStateAndWritesNothing()
@@ -174,15 +185,141 @@ void TestSettingsWindow::clickOnChosenSortButtonWritesAgain()
     QCOMPARE(readConfig(), before);
 }
 
-void TestSettingsWindow::failedSaveIsLoggedAndRetried()
+void TestSettingsWindow::failedSaveIsLoggedOnceAndRetried()
 {
-    QVERIFY(QDir().mkdir(file)); // a folder where the file should be: no write can succeed
+    // A working folder that is gone: no file can be made in it, not even as root.
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir().mkdir(QStringLiteral("gone")));
+    MainWindow window;
+    QVERIFY(QDir::setCurrent(QStringLiteral("gone")));
+    QVERIFY(QDir(home).rmdir(QStringLiteral("gone")));
+    const QString failure = QStringLiteral("config.ini 保存失败");
+    window.checkBox_4->setChecked(false);
+    QTest::keyClicks(window.textEdit, QStringLiteral("abcde"));
+    QCOMPARE(window.textBrowser->toPlainText().count(failure), 1);
+
+    QVERIFY(QDir::setCurrent(home));
+    window.checkBox_5->setChecked(false);
+    QCOMPARE(readConfig(), config("abcde", 0, "", 0, -3, "[0, 0, 2, 2]"));
+
+    // failing again after a success is said again
+    QVERIFY(QDir().mkdir(QStringLiteral("gone")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("gone")));
+    QVERIFY(QDir(home).rmdir(QStringLiteral("gone")));
+    window.checkBox_6->setChecked(false);
+    QVERIFY(QDir::setCurrent(home));
+    QCOMPARE(window.textBrowser->toPlainText().count(failure), 2);
+}
+
+void TestSettingsWindow::rejectedFileIsKeptAsideAtTheFirstSave_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray good = config("手机", 2, "", 0, -2, "[2, 2, 2, 2]");
+    QTest::newRow("saved with a byte-order mark, as Notepad does")
+        << "file" << QByteArray("\xEF\xBB\xBF" + good)
+        << QStringLiteral("文件以字节顺序标记（BOM）开头");
+    QTest::newRow("duplicate key")
+        << "file" << QByteArray(good + "[排序]\n方式 = -3\n") << QStringLiteral("节重复");
+    QTest::newRow("empty") << "file" << QByteArray() << QStringLiteral("文件为空");
+    QTest::newRow("garbled") << "file" << QByteArray("\x93\xfa\x96\x7b\x8c\xea")
+                             << QStringLiteral("第 1 个字节处不是有效的 UTF-8");
+    // would take minutes to lay out in the keyword box
+    QTest::newRow("keyword of 200 KB")
+        << "file" << config(QByteArray(200 * 1024, 'x').constData(), 2, "", 0, -2, "[2, 2, 2, 2]")
+        << QStringLiteral("超过 1024 个字符");
+    QTest::newRow("keyword of 1 MB")
+        << "file" << config(QByteArray(1024 * 1024, 'x').constData(), 2, "", 0, -2, "[2, 2, 2, 2]")
+        << QStringLiteral("config.ini 超过 256 KB，未读取");
+    QTest::newRow("named pipe") << "fifo" << QByteArray() << QStringLiteral("不是普通文件");
+    QTest::newRow("link to /dev/zero")
+        << "devzero" << QByteArray() << QStringLiteral("不是普通文件");
+    QTest::newRow("folder") << "folder" << QByteArray() << QStringLiteral("不是普通文件");
+}
+
+void TestSettingsWindow::rejectedFileIsKeptAsideAtTheFirstSave()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
+    if (kind == QLatin1String("file"))
+        writeConfig(content);
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo("config.ini", 0600), 0);
+    else if (kind == QLatin1String("devzero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    else
+        QVERIFY(QDir().mkdir(file));
+    const bool wasLink = QFileInfo(file).isSymLink();
+    const bool wasFolder = QFileInfo(file).isDir();
+
+    // the window comes up, the keywords in the form's own state, and the file is left alone
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString log = window.textBrowser->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("config.ini 未能完整读取")) && log.contains(reason),
+             qPrintable(log));
+    QVERIFY(window.textEdit->toPlainText().isEmpty());
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
+    if (kind == QLatin1String("file"))
+        QCOMPARE(readConfig(), content);
+
+    // the first change keeps the old file beside and writes the form
+    const int sortId = window.buttonGroup->checkedId();
+    window.checkBox_4->setChecked(false);
+    QVERIFY(window.textBrowser->toPlainText().contains(
+        QStringLiteral("原 config.ini 已改名为 config.ini.bak 保留")));
+    QCOMPARE(readConfig(), config("", 0, "", 0, sortId, "[0, 2, 2, 2]"));
+    const QFileInfo backup(file + QStringLiteral(".bak"));
+    QCOMPARE(backup.isSymLink(), wasLink);
+    QCOMPARE(backup.isDir(), wasFolder);
+    if (kind == QLatin1String("file")) {
+        QFile kept(backup.filePath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+    }
+
+    // the next one only writes
+    window.checkBox_5->setChecked(false);
+    QCOMPARE(readConfig(), config("", 0, "", 0, sortId, "[0, 0, 2, 2]"));
+    QCOMPARE(window.textBrowser->toPlainText().count(QStringLiteral("config.ini.bak")), 1);
+}
+
+void TestSettingsWindow::earlierBackupIsNeverReplaced()
+{
+    QFile earlier(file + QStringLiteral(".bak"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    writeConfig("[保留]\n关键词 = a\n关键词 = b\n");
     MainWindow window;
     window.checkBox_4->setChecked(false);
-    QVERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("config.ini 保存失败")));
-    QVERIFY(QDir().rmdir(file));
-    window.checkBox_5->setChecked(false);
-    QCOMPARE(readConfig(), config("", 0, "", 0, -3, "[0, 0, 2, 2]"));
+    QVERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("config.ini.bak.1")));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    QFile kept(file + QStringLiteral(".bak.1"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("[保留]\n关键词 = a\n关键词 = b\n"));
+}
+
+void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()
+{
+    // what a save killed between linking its copy and renaming it leaves
+    for (const char *name : {"config.ini.QxWbTz", "config.ini.bak", "config.ini.Qx1bTz"}) {
+        QFile f(QString::fromLatin1(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[保留]\n");
+    }
+    MainWindow window;
+    window.checkBox_4->setChecked(false);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("config.ini.QxWbTz")));
+    QVERIFY(QFileInfo::exists(QStringLiteral("config.ini.bak")));
+    QVERIFY(QFileInfo::exists(QStringLiteral("config.ini.Qx1bTz")));
+    QCOMPARE(readConfig(), config("", 0, "", 0, -3, "[0, 2, 2, 2]"));
 }
 
 QTEST_MAIN(TestSettingsWindow)
