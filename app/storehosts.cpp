@@ -1,8 +1,12 @@
 #include "app/storehosts.h"
 
-#include <QFile>
+#include "app/localfile.h"
+#include "app/messages.h"
+#include "settings/inifile.h"
+
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QSslCertificate>
 
 namespace {
 
@@ -22,30 +26,64 @@ const LoadedHosts &loaded()
     return instance;
 }
 
+const QString storeSection = QStringLiteral("store");
+const QString caFileKey = QStringLiteral("ca_file");
+
+// Why the extra CA file cannot serve, or empty. libcurl takes it as PEM and
+// fails every request when it cannot load it, so it is loaded here first.
+QString caFileProblem(const QString &path)
+{
+    const LocalFile::ReadResult file = LocalFile::readRegular(path, LocalFile::caLimit);
+    if (file.status != LocalFile::ReadResult::Ok)
+        return file.error;
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.data, QSsl::Pem);
+    if (certificates.isEmpty())
+        return Messages::caFileHasNoCertificate(QFileInfo(path).fileName());
+    return {};
+}
+
 } // namespace
 
 bool isValidStoreHost(const QString &host)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::[0-9]{1,5})?$"));
-    return pattern.match(host).hasMatch();
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch match = pattern.match(host);
+    if (!match.hasMatch())
+        return false;
+    const QString port = match.captured(1);
+    return port.isEmpty() || (port.toInt() >= 1 && port.toInt() <= 65535);
 }
 
 StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
 {
-    StoreHosts defaults;
-    if (!QFile::exists(path))
+    const StoreHosts defaults;
+    QStringList lines;
+    auto report = [error, &lines] {
+        if (error)
+            *error = lines.join(QLatin1Char('\n'));
+    };
+    auto useDefaults = [&](const QString &line) {
+        lines.append(line);
+        report();
         return defaults;
+    };
 
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    if (ini.status() != QSettings::NoError) {
-        *error = QStringLiteral("%1 格式有误，已使用默认商城地址").arg(path);
+    const LocalFile::ReadResult file = LocalFile::readRegular(path, LocalFile::storeLimit);
+    if (file.status == LocalFile::ReadResult::Missing) {
+        report();
         return defaults;
     }
+    if (file.status != LocalFile::ReadResult::Ok)
+        return useDefaults(Messages::storeFileUnused(path, file.error));
+    IniError iniError = IniError::None;
+    int where = 0;
+    const std::optional<IniDocument> document = IniDocument::fromUtf8(file.data, &iniError, &where);
+    if (!document)
+        return useDefaults(
+            Messages::storeFileUnused(path, IniDocument::errorText(iniError, where)));
 
     StoreHosts hosts;
-    ini.beginGroup(QStringLiteral("store"));
     const struct
     {
         const char *key;
@@ -55,19 +93,39 @@ StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
         {"home_host", &hosts.home_host},     {"order_host", &hosts.order_host},
         {"trial_host", &hosts.trial_host},   {"mobile_host", &hosts.mobile_host},
     };
+    for (const IniDocument::Section &section : document->sections()) {
+        for (const IniDocument::Entry &entry : section.entries) {
+            bool known = false;
+            if (section.name == storeSection) {
+                known = entry.key.compare(caFileKey, Qt::CaseInsensitive) == 0;
+                for (const auto &f : fields)
+                    known =
+                        known || entry.key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0;
+            }
+            if (!known)
+                lines.append(Messages::storeFileUnknownKey(path, section.name, entry.key));
+        }
+    }
     for (const auto &f : fields) {
         const QString key = QString::fromLatin1(f.key);
-        if (!ini.contains(key))
+        const std::optional<QString> value = document->value(storeSection, key);
+        if (!value)
             continue;
-        const QString value = ini.value(key).toString().trimmed();
-        if (!isValidStoreHost(value)) {
-            *error =
-                QStringLiteral("%1 中的 %2 不是有效的主机名，已使用默认商城地址").arg(path, key);
-            return defaults;
-        }
-        *f.field = value;
+        // One bad host discards the whole file: a test store half in use is worse.
+        if (!isValidStoreHost(*value))
+            return useDefaults(Messages::storeFileBadHost(path, key));
+        *f.field = *value;
     }
-    hosts.ca_file = ini.value(QStringLiteral("ca_file")).toString();
+    const std::optional<QString> caFile = document->value(storeSection, caFileKey);
+    if (caFile && !caFile->isEmpty()) {
+        // Trusted besides the system roots: without it those still serve.
+        const QString problem = caFileProblem(*caFile);
+        if (problem.isEmpty())
+            hosts.ca_file = *caFile;
+        else
+            lines.append(Messages::caFileUnused(path, problem));
+    }
+    report();
     return hosts;
 }
 
