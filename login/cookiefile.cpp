@@ -1,6 +1,8 @@
 #include "login/cookiefile.h"
 
-#include <QFile>
+#include "app/localfile.h"
+#include "app/utf8.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -105,44 +107,6 @@ void appendQuoted(QByteArray &out, const QString &text)
         appendCodePoint(out, cp, quote);
     }
     out += quote;
-}
-
-// Position of the first byte that breaks strict UTF-8 (overlong forms, surrogates,
-// code points above U+10FFFF, cut sequences), or -1.
-int firstInvalidUtf8(const QByteArray &bytes)
-{
-    const int n = bytes.size();
-    int i = 0;
-    while (i < n) {
-        const uchar b = uchar(bytes[i]);
-        int extra;
-        uint cp;
-        uint min;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xe0) == 0xc0) {
-            extra = 1, cp = b & 0x1f, min = 0x80;
-        } else if ((b & 0xf0) == 0xe0) {
-            extra = 2, cp = b & 0x0f, min = 0x800;
-        } else if ((b & 0xf8) == 0xf0) {
-            extra = 3, cp = b & 0x07, min = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + extra >= n)
-            return i;
-        for (int k = 1; k <= extra; ++k) {
-            const uchar c = uchar(bytes[i + k]);
-            if ((c & 0xc0) != 0x80)
-                return i;
-            cp = (cp << 6) | (c & 0x3f);
-        }
-        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-            return i;
-        i += extra + 1;
-    }
-    return -1;
 }
 
 // Recursive descent over the bytes of an already validated UTF-8 text. Every
@@ -416,7 +380,9 @@ private:
                 ++m_pos;
                 continue;
             }
-            text->append(QString::fromUtf8(m_data.constData() + runStart, m_pos - runStart));
+            // Whole sequences of valid UTF-8, as the content is checked first.
+            text->append(
+                Utf8::decode(m_data.constData() + runStart, m_pos - runStart).value_or(QString()));
             ++m_pos;
             if (c == quote)
                 return true;
@@ -463,7 +429,7 @@ QByteArray render(const CookieList &list)
 bool parse(const QByteArray &content, CookieList *list, QString *error)
 {
     list->clear();
-    const int bad = firstInvalidUtf8(content);
+    const qsizetype bad = Utf8::firstInvalid(content.constData(), content.size());
     if (bad >= 0) {
         if (error)
             *error = QStringLiteral("第 %1 个字节处不是有效的 UTF-8").arg(bad + 1);
@@ -484,6 +450,7 @@ bool parse(const QByteArray &content, CookieList *list, QString *error)
 bool write(const QString &path, const CookieList &list, QString *error)
 {
     const QString shown = QFileInfo(path).fileName();
+    LocalFile::removeSaveLeftovers(path);
     QSaveFile file(path);
     const auto failed = [&] {
         if (error)
@@ -512,22 +479,13 @@ bool write(const QString &path, const CookieList &list, QString *error)
 CookieMap read(const QString &path, QString *error)
 {
     const QString shown = QFileInfo(path).fileName();
-    QFile file(path);
-    // Open first and ask about existence only on failure: QFile::exists() makes
-    // several calls on the name and can miss a file that a save is replacing.
-    if (!file.open(QIODevice::ReadOnly)) {
+    const LocalFile::ReadResult file = LocalFile::readRegular(path, LocalFile::cookieLimit);
+    if (file.status != LocalFile::ReadResult::Ok) {
         if (error)
-            *error = QFileInfo::exists(path)
-                         ? QStringLiteral("无法读取 %1：%2").arg(shown, file.errorString())
-                         : QStringLiteral("%1 不存在").arg(shown);
+            *error = file.error;
         return {};
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("无法读取 %1：%2").arg(shown, file.errorString());
-        return {};
-    }
+    const QByteArray &content = file.data;
 
     CookieList list;
     QString reason;
@@ -542,6 +500,18 @@ CookieMap read(const QString &path, QString *error)
     for (const CookieRecord &record : qAsConst(list))
         map.insert(record.name, record.value);
     return map;
+}
+
+bool mayHoldCookies(const QString &path)
+{
+    QString error;
+    const CookieMap saved = read(path, &error);
+    if (!saved.isEmpty())
+        return true;
+    if (error.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
 }
 
 QByteArray requestHeader(const CookieMap &cookies)

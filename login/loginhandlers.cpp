@@ -3,6 +3,7 @@
 
 #include "app/httpclient.h"
 #include "app/storeaddress.h"
+#include "app/utf8.h"
 #include "login/accountcheck.h"
 #include "login/cookiefile.h"
 #include "login/mywebengineview.h"
@@ -12,19 +13,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QNetworkCookie>
-#include <QTextCodec>
 #include <QWebEnginePage>
-
-namespace {
-
-bool decodeUtf8(const QByteArray &bytes, QString *text)
-{
-    QTextCodec::ConverterState state;
-    *text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
-} // namespace
 
 void MainWindow::my_web()
 {
@@ -37,16 +26,15 @@ void MainWindow::my_web()
 
 void MainWindow::onCookieAdd(const QNetworkCookie &cookie)
 {
-    QString name;
-    QString value;
-    const bool nameOk = decodeUtf8(cookie.name(), &name);
-    if (nameOk && decodeUtf8(cookie.value(), &value)) {
-        cookies.insert(name, value);
+    const std::optional<QString> name = Utf8::decode(cookie.name());
+    const std::optional<QString> value = Utf8::decode(cookie.value());
+    if (name && value) {
+        cookies.insert(*name, *value);
         return;
     }
     // Such a cookie could not be written to cookie.txt as text; leave it out
     // and say so once per name. Never its value.
-    const QString shown = nameOk ? name : QString::fromUtf8(cookie.name());
+    const QString shown = name ? *name : QString::fromUtf8(cookie.name());
     if (cookieNamesReported.contains(shown))
         return;
     cookieNamesReported.append(shown);
@@ -61,6 +49,10 @@ CookieList MainWindow::get_cookie() const
 void MainWindow::save_cookie()
 {
     QString error;
+    if (cookies.isEmpty() && CookieFile::mayHoldCookies(CookieFile::fileName())) {
+        printf(CookieFile::keptMessage());
+        return;
+    }
     if (!CookieFile::write(CookieFile::fileName(), get_cookie(), &error))
         printf(error);
 }

@@ -75,6 +75,11 @@ private Q_SLOTS:
     void readFailuresGiveEmptyMapAndReason_data();
     void readFailuresGiveEmptyMapAndReason();
     void readMissingFile();
+    void readRefusesWhatIsNoRegularFile_data();
+    void readRefusesWhatIsNoRegularFile();
+    void emptyListMayOnlyReplaceAFileWithoutCookies_data();
+    void emptyListMayOnlyReplaceAFileWithoutCookies();
+    void writeRemovesLeftoversOfEarlierSaves();
     void writeFailureReported();
     void concurrentReaderNeverSeesHalfFile();
 
@@ -191,6 +196,10 @@ void TestCookieFile::parseWiderForms_data()
     QTest::newRow("raw tab inside a string stands for itself")
         << QByteArray("[{'name': 'a', 'value': 'x\ty'}]")
         << one(QStringLiteral("a"), QStringLiteral("x\ty"));
+    QTest::newRow("byte-order marks kept, also at the start of a run and after an escape")
+        << QByteArray("[{'name': '\xEF\xBB\xBFx', 'value': '\xEF\xBB\xBF\\t\xEF\xBB\xBFy'}]")
+        << one(QString(QChar(0xfeff)) + QLatin1Char('x'),
+               QString(QChar(0xfeff)) + QLatin1Char('\t') + QChar(0xfeff) + QLatin1Char('y'));
     QTest::newRow("lone surrogates by escape")
         << QByteArray(R"([{'name': 'a', 'value': '\udc00\ud800'}])")
         << one(QStringLiteral("a"), QString(QChar(0xdc00)) + QChar(0xd800));
@@ -328,17 +337,95 @@ void TestCookieFile::readFailuresGiveEmptyMapAndReason()
     QVERIFY(error.size() > reasonStart.size());
 }
 
+void TestCookieFile::readRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular = QStringLiteral("cookie.txt 不是普通文件，未读取");
+    QTest::newRow("folder") << "folder" << notRegular;
+    QTest::newRow("named pipe without writer") << "fifo" << notRegular;
+    QTest::newRow("link to /dev/zero") << "devzero" << notRegular;
+    QTest::newRow("1 MB and one byte")
+        << "large" << QStringLiteral("cookie.txt 超过 1024 KB，未读取");
+}
+
+void TestCookieFile::readRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CookieFile::fileName());
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(CookieFile::fileName()));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("devzero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        // a well-formed list, only too long
+        QByteArray content = "[{'name': 'a', 'value': '";
+        content += QByteArray(1024 * 1024 + 1 - content.size() - 3, 'x') + "'}]";
+        QCOMPARE(content.size(), 1024 * 1024 + 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QString error;
+    QVERIFY(CookieFile::read(path, &error).isEmpty());
+    QCOMPARE(error, reason);
+    QVERIFY(CookieFile::mayHoldCookies(path));
+}
+
+void TestCookieFile::emptyListMayOnlyReplaceAFileWithoutCookies_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<bool>("mayHold");
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("empty list") << QByteArray("[]") << false;
+    QTest::newRow("empty list with space") << QByteArray(" [ ]\n") << false;
+    QTest::newRow("a sign-in") << QByteArray("[{'name': 'a', 'value': '1'}]") << true;
+    QTest::newRow("ill-formed, maybe edited by hand") << QByteArray("[{'name': 'a'") << true;
+    QTest::newRow("empty file") << QByteArray("") << true;
+}
+
+void TestCookieFile::emptyListMayOnlyReplaceAFileWithoutCookies()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, mayHold);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CookieFile::fileName());
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QCOMPARE(CookieFile::mayHoldCookies(path), mayHold);
+}
+
+void TestCookieFile::writeRemovesLeftoversOfEarlierSaves()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CookieFile::fileName());
+    for (const char *name : {"cookie.txt.hGfEdC", "cookie.txt.bak", "cookie.txt.1GfEdC"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[{'name': 'sid', 'value': 'old'}]");
+    }
+    QString error;
+    QVERIFY2(CookieFile::write(path, one(QStringLiteral("a"), QStringLiteral("1")), &error),
+             qPrintable(error));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, QStringList({QStringLiteral("cookie.txt"), QStringLiteral("cookie.txt.1GfEdC"),
+                                QStringLiteral("cookie.txt.bak")}));
+}
+
 void TestCookieFile::readMissingFile()
 {
     QTemporaryDir dir;
     QString error;
     QVERIFY(CookieFile::read(dir.filePath(CookieFile::fileName()), &error).isEmpty());
     QCOMPARE(error, QStringLiteral("cookie.txt 不存在"));
-
-    // A directory in its place cannot be read.
-    QVERIFY(QDir(dir.path()).mkdir(CookieFile::fileName()));
-    QVERIFY(CookieFile::read(dir.filePath(CookieFile::fileName()), &error).isEmpty());
-    QVERIFY2(error.startsWith(QStringLiteral("无法读取 cookie.txt")), qPrintable(error));
 }
 
 void TestCookieFile::writeFailureReported()

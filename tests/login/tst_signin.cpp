@@ -28,6 +28,7 @@ class TestSignIn : public QObject
 private Q_SLOTS:
     void signingInCapturesCookiesAndSavesThem();
     void repeatedNameKeepsPlaceTakesLaterValue();
+    void saveBeforeSigningInKeepsASavedSignIn();
     void accountCheck_data();
     void accountCheck();
     void accountCheckWithoutSavedCookiesSendsNoHeader();
@@ -128,19 +129,44 @@ void TestSignIn::repeatedNameKeepsPlaceTakesLaterValue()
     window.onCookieAdd(QNetworkCookie("a", "3"));
     window.onCookieAdd(QNetworkCookie("", "empty name"));
     window.onCookieAdd(QNetworkCookie("c", ""));
+    window.onCookieAdd(QNetworkCookie("\xEF\xBB\xBF"
+                                      "e",
+                                      "\xEF\xBB\xBF"
+                                      "abc"));
     window.onCookieAdd(QNetworkCookie("bad\xff", "x"));
     window.onCookieAdd(QNetworkCookie("d", "secret\xfe"));
     window.onCookieAdd(QNetworkCookie("d", "secret\xfe"));
-    const CookieList expected = {{QStringLiteral("a"), QStringLiteral("3")},
-                                 {QStringLiteral("b"), QStringLiteral("2")},
-                                 {QString(), QStringLiteral("empty name")},
-                                 {QStringLiteral("c"), QString()}};
+    const CookieList expected = {
+        {QStringLiteral("a"), QStringLiteral("3")},
+        {QStringLiteral("b"), QStringLiteral("2")},
+        {QString(), QStringLiteral("empty name")},
+        {QStringLiteral("c"), QString()},
+        {QChar(0xfeff) + QStringLiteral("e"), QChar(0xfeff) + QStringLiteral("abc")}};
     QCOMPARE(window.get_cookie(), expected);
     // Undecodable cookies are left out, each named once, and no value is shown.
     const QString log = window.textBrowser->toPlainText();
     QCOMPARE(log.count(QStringLiteral("Cookie d ")), 1);
     QCOMPARE(log.count(QStringLiteral("Cookie bad")), 1);
     QVERIFY(!log.contains(QStringLiteral("secret")));
+}
+
+void TestSignIn::saveBeforeSigningInKeepsASavedSignIn()
+{
+    const CookieList signIn = {{QStringLiteral("sid"), QStringLiteral("abc")}};
+    writeCookieFile(signIn);
+    MainWindow window;
+    QVERIFY(window.cookies.isEmpty());
+    window.save_cookie();
+    window.save_cookie();
+    QString error;
+    QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).entries(), signIn);
+    QCOMPARE(window.textBrowser->toPlainText().count(CookieFile::keptMessage()), 2);
+
+    // once signed in, the save goes through
+    window.onCookieAdd(QNetworkCookie("sid", "new"));
+    window.save_cookie();
+    QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).value(QStringLiteral("sid")),
+             QStringLiteral("new"));
 }
 
 void TestSignIn::accountCheck_data()
