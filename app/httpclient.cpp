@@ -1,5 +1,7 @@
 #include "app/httpclient.h"
 
+#include "app/utf8.h"
+
 #include <QTextCodec>
 
 #include <curl/curl.h>
@@ -141,6 +143,8 @@ QString HttpResponse::text() const
 {
     if (QTextCodec *codec = HttpClient::codecFor(charset))
         return codec->toUnicode(body);
+    if (std::optional<QString> text = Utf8::decode(body))
+        return *text;
     return QString::fromUtf8(body.constData(), body.size());
 }
 

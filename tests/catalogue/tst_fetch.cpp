@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 class TestFetch : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void init();
     void chosenCategoriesInOrderWithCookies();
     void noCategoryWarnsAndDoesNothing();
+    void cookieFileThatIsAPipeIsNotWaitedFor();
     void productsAreReadDroppedAndShown();
     void failedCategoryIsLoggedOthersKept();
     void everyCategoryFailingKeepsTable();
@@ -205,6 +208,26 @@ void TestFetch::noCategoryWarnsAndDoesNothing()
     QTest::qWait(100);
     for (const auto &r : FakeStore::requests())
         QVERIFY2(!r.path.contains(QStringLiteral("getFreeTabData")), qPrintable(r.path));
+}
+
+void TestFetch::cookieFileThatIsAPipeIsNotWaitedFor()
+{
+    QVERIFY(QFile::remove(CookieFile::fileName()));
+    QCOMPARE(::mkfifo("cookie.txt", 0600), 0);
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("1"), answer(categoryBody({product(QStringLiteral("甲"), QStringLiteral("5"),
+                                                    QStringLiteral("1"))}))}});
+
+    MainWindow window;
+    tick(window, {window.checkBox_5});
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    waitForFetch(window);
+    QVERIFY(window.textBrowser->toPlainText().contains(
+        QStringLiteral("cookie.txt 不是普通文件，未读取")));
+    QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("甲")}));
+    for (const auto &r : FakeStore::requests())
+        QVERIFY(!r.hasCookie);
+    QVERIFY(QFile::remove(CookieFile::fileName()));
 }
 
 void TestFetch::productsAreReadDroppedAndShown()

@@ -21,6 +21,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <sys/stat.h>
+
 class TestSignIn : public QObject
 {
     Q_OBJECT
@@ -242,6 +244,20 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
         }
     }
     QVERIFY(found);
+
+    // A pipe at cookie.txt is not waited for: the check goes on without cookies.
+    QVERIFY(QFile::remove(CookieFile::fileName()));
+    QCOMPARE(::mkfifo("cookie.txt", 0600), 0);
+    FakeStore::clearRequests();
+    BoxSeen piped;
+    answerNextBox(&piped, QMessageBox::Yes);
+    window.cheek_account();
+    QCOMPARE(piped.text, AccountCheck::signedInMessage());
+    QVERIFY(window.textBrowser->toPlainText().contains(
+        QStringLiteral("cookie.txt 不是普通文件，未读取")));
+    for (const auto &r : FakeStore::requests())
+        QVERIFY(!r.hasCookie);
+    QVERIFY(QFile::remove(CookieFile::fileName()));
 
     // A store that does not answer is never reported as signed in.
     QJsonObject silent = page(QStringLiteral("ok"));

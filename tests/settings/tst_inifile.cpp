@@ -113,6 +113,10 @@ void TestIniFile::readAccepted_data()
     QTest::newRow("key spelling kept") << QByteArray("[a]\nKey = v\n") << doc({{"a", "Key", "v"}});
     QTest::newRow("empty brackets start a key")
         << QByteArray("[a]\n[]=x\n") << doc({{"a", "[]", "x"}});
+    IniDocument mark;
+    mark.setValue(QStringLiteral("a"), QStringLiteral("k"), QChar(0xfeff) + QStringLiteral("v"));
+    QTest::newRow("byte-order mark at the start of a value is kept")
+        << QByteArray("[a]\nk = \xEF\xBB\xBFv\n") << mark;
     QTest::newRow("empty content") << QByteArray() << IniDocument();
     QTest::newRow("only comments and blank lines") << QByteArray("# x\n\n  ;y\n") << IniDocument();
     QTest::newRow("CR LF line ends") << QByteArray("[a]\r\nk = v\r\n  w\r\n\r\nm = x\r\n")
