@@ -16,12 +16,14 @@ struct StoreHosts
     QString ca_file; // empty: the system's roots only
 
     // Reads the [store] section of an ini file. A missing file gives the
-    // defaults and no error; an ill-formed one gives the defaults and a reason.
+    // defaults and no error; an unreadable or ill-formed one, or a bad host,
+    // gives the defaults and a reason. Unknown keys and a CA file without a
+    // certificate are left out. *error gets one line per problem.
     static StoreHosts fromFile(const QString &path, QString *error);
 
     // Loaded from "store.ini" once, on first use; safe from any thread.
     static const StoreHosts &current();
-    // Why store.ini could not be used, or empty.
+    // What of store.ini could not be used, one line each, or empty.
     static const QString &currentError();
 };
 

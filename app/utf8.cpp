@@ -4,13 +4,14 @@ namespace {
 
 using Byte = unsigned char;
 
-// Decodes valid UTF-8 into out (room for a unit per byte) when out is given,
-// else only walks it. Gives the end of what was written (or out itself when
-// only walking), and at the first invalid sequence null with *bad at its lead.
+// Decodes valid UTF-8 into out (room for a unit per byte), or with Write off
+// only checks it. Gives the end of what was written, and at the first invalid
+// sequence null with *bad at its lead byte.
+template <bool Write>
 char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte **bad)
 {
     auto put = [&out](unsigned unit) {
-        if (out)
+        if constexpr (Write)
             *out++ = static_cast<char16_t>(unit);
     };
     while (p != end) {
@@ -50,7 +51,7 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
         *bad = p;
         return nullptr;
     }
-    return out;
+    return Write ? out : nullptr;
 }
 
 } // namespace
@@ -59,7 +60,7 @@ qsizetype Utf8::firstInvalid(const char *data, qsizetype size)
 {
     const auto *bytes = reinterpret_cast<const Byte *>(data);
     const Byte *bad = nullptr;
-    walk(bytes, bytes + size, nullptr, &bad);
+    walk<false>(bytes, bytes + size, nullptr, &bad);
     return bad ? bad - bytes : -1;
 }
 
@@ -77,7 +78,7 @@ std::optional<QString> Utf8::decode(const char *data, qsizetype size, qsizetype 
     constexpr qsizetype shortText = 256;
     if (size <= shortText) {
         char16_t units[shortText];
-        const char16_t *end = walk(bytes, bytes + size, units, &bad);
+        const char16_t *end = walk<true>(bytes, bytes + size, units, &bad);
         if (!end)
             return refuse();
         return QString(reinterpret_cast<const QChar *>(units), static_cast<int>(end - units));
@@ -85,7 +86,7 @@ std::optional<QString> Utf8::decode(const char *data, qsizetype size, qsizetype 
     // Never more UTF-16 units than UTF-8 bytes.
     QString text(static_cast<int>(size), Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
-    const char16_t *end = walk(bytes, bytes + size, begin, &bad);
+    const char16_t *end = walk<true>(bytes, bytes + size, begin, &bad);
     if (!end)
         return refuse();
     text.resize(static_cast<int>(end - begin));
