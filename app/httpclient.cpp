@@ -1,5 +1,6 @@
 #include "app/httpclient.h"
 
+#include "app/messages.h"
 #include "app/utf8.h"
 
 #include <QTextCodec>
@@ -7,12 +8,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 namespace {
 
-// How often a waiting transfer looks at the abort flag.
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting transfer looks at the abort flag and the idle limit.
 constexpr int abortPollMs = 100;
 constexpr long maxRedirects = 10;
 // Debian's OpenSSL reads the system roots from this hashed directory.
@@ -35,16 +39,46 @@ struct MultiDeleter
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
+// What the callbacks and the transfer loop share while one request runs.
+struct Transfer
+{
+    QByteArray *body = nullptr;
+    qint64 maxBodyBytes = 0;
+    const std::atomic_bool *abort = nullptr;
+    Clock::time_point lastByte = Clock::now();
+    curl_off_t received = 0;
+    bool tooLarge = false;
+    bool idleExpired = false;
+};
+
 size_t appendBody(char *data, size_t size, size_t count, void *userdata)
 {
-    static_cast<QByteArray *>(userdata)->append(data, static_cast<int>(size * count));
+    auto *transfer = static_cast<Transfer *>(userdata);
+    const size_t length = size * count;
+    transfer->lastByte = Clock::now();
+    if (static_cast<qint64>(length) > transfer->maxBodyBytes - transfer->body->size()) {
+        transfer->tooLarge = true;
+        return 0; // anything short of length ends the transfer
+    }
+    transfer->body->append(data, static_cast<int>(length));
+    return length;
+}
+
+size_t noteHeader(char *, size_t size, size_t count, void *userdata)
+{
+    static_cast<Transfer *>(userdata)->lastByte = Clock::now();
     return size * count;
 }
 
-int checkAbort(void *userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Also sees the bytes of redirect bodies, which libcurl reads past unseen.
+int checkProgress(void *userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
-    const auto *abort = static_cast<const std::atomic_bool *>(userdata);
-    return abort && abort->load() ? 1 : 0;
+    auto *transfer = static_cast<Transfer *>(userdata);
+    if (received != transfer->received) {
+        transfer->received = received;
+        transfer->lastByte = Clock::now();
+    }
+    return transfer->abort && transfer->abort->load() ? 1 : 0;
 }
 
 bool isAborted(const HttpRequest &request)
@@ -59,11 +93,50 @@ bool isHeaderSafe(const QByteArray &value)
                         [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
-QString failure(CURLcode code, const char *detail)
+QString libraryText(CURLcode code, const char *detail)
 {
     const QString text = detail && *detail ? QString::fromUtf8(detail).trimmed()
                                            : QString::fromUtf8(curl_easy_strerror(code));
-    return QStringLiteral("%1 (curl %2)").arg(text).arg(static_cast<int>(code));
+    return QStringLiteral("%1, curl %2").arg(text).arg(static_cast<int>(code));
+}
+
+QString failure(CURLcode code, const char *detail, const Transfer &transfer,
+                const HttpRequest &request)
+{
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return NetText::tooLarge(request.maxBodyBytes);
+    if (transfer.idleExpired)
+        return NetText::idle(request.idleTimeoutMs / 1000);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return NetText::hostNotFound();
+    case CURLE_COULDNT_CONNECT:
+        return NetText::cannotConnect();
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return NetText::certificateNotTrusted();
+    case CURLE_OPERATION_TIMEDOUT:
+        return NetText::timedOut();
+    case CURLE_ABORTED_BY_CALLBACK:
+        return NetText::cancelled();
+    case CURLE_TOO_MANY_REDIRECTS:
+        return NetText::tooManyRedirects();
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return NetText::unsupportedAddress(libraryText(code, detail));
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return NetText::secureConnectionFailed(libraryText(code, detail));
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return NetText::connectionBroken(libraryText(code, detail));
+    default:
+        return NetText::otherFailure(libraryText(code, detail));
+    }
 }
 
 QByteArray charsetOf(const char *contentType)
@@ -97,9 +170,9 @@ void setCaFile(CURL *easy, const QString &caFile)
     curl_easy_setopt(easy, CURLOPT_CAPATH, caPath.constData());
 }
 
-// Runs the transfer through a multi handle so that the abort flag is seen
-// within abortPollMs even while the server sends nothing.
-CURLcode perform(CURL *easy, const HttpRequest &request)
+// Runs the transfer through a multi handle so that the abort flag and the idle
+// limit are seen within abortPollMs even while the server sends nothing.
+CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
 {
     Multi multi(curl_multi_init());
     if (!multi)
@@ -107,11 +180,17 @@ CURLcode perform(CURL *easy, const HttpRequest &request)
     if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
 
+    const auto idleLimit = std::chrono::milliseconds(request.idleTimeoutMs);
     CURLcode result = CURLE_OK;
     bool done = false;
     while (!done) {
         if (isAborted(request)) {
             result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (request.idleTimeoutMs > 0 && Clock::now() - transfer->lastByte > idleLimit) {
+            transfer->idleExpired = true;
+            result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
         int running = 0;
@@ -133,6 +212,7 @@ CURLcode perform(CURL *easy, const HttpRequest &request)
         if (!done)
             curl_multi_poll(multi.get(), nullptr, 0, abortPollMs, nullptr);
     }
+    // With CURLOPT_QUICK_EXIT this does not wait for a name look-up that hangs.
     curl_multi_remove_handle(multi.get(), easy);
     return result;
 }
@@ -148,6 +228,15 @@ QString HttpResponse::text() const
     return QString::fromUtf8(body.constData(), body.size());
 }
 
+QString HttpResponse::failure() const
+{
+    if (!ok)
+        return error;
+    if (status >= 400)
+        return NetText::httpStatus(status);
+    return QString();
+}
+
 namespace HttpClient {
 
 QTextCodec *codecFor(const QByteArray &charset)
@@ -161,23 +250,34 @@ HttpResponse get(const HttpRequest &request)
 {
     HttpResponse response;
     if (!isHeaderSafe(request.cookieHeader)) {
-        response.error = QStringLiteral("Cookie 中含有不能放进请求头的字符");
+        response.error = NetText::cookieUnsafe();
+        return response;
+    }
+    if (request.cookieHeader.size() > maxCookieHeaderBytes) {
+        response.error = NetText::cookieTooLong(request.cookieHeader.size(), maxCookieHeaderBytes);
         return response;
     }
 
     initCurlOnce();
-    // Declared before the handle, which may write to it until it is cleaned up.
+    // Declared before the handle, which may write to them until it is cleaned up.
     char errorText[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
     Easy easy(curl_easy_init());
     if (!easy) {
-        response.error = failure(CURLE_FAILED_INIT, nullptr);
+        response.error = failure(CURLE_FAILED_INIT, nullptr, transfer, request);
         return response;
     }
     CURL *const h = easy.get();
     const QByteArray url = request.url.toUtf8();
+    transfer.body = &response.body;
+    transfer.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
+    transfer.abort = request.abort;
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    // A name look-up that hangs is left to end on its own thread instead of
+    // being waited for when the call gives up.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+    CURLcode code = curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -187,22 +287,31 @@ HttpResponse get(const HttpRequest &request)
     setCaFile(h, request.caFile);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(0, request.timeoutMs)));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max(0, request.connectTimeoutMs)));
+    // Refuses a declared length at once; appendBody caps the rest.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBodyBytes));
 
     // The engine only carries cookies that the chain itself sets to its
     // later hops; it starts empty for every request and is never saved.
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-    if (!request.cookieHeader.isEmpty())
-        curl_easy_setopt(h, CURLOPT_COOKIE, request.cookieHeader.constData());
+    // A Cookie header that libcurl refuses must not turn into a request without one.
+    if (code == CURLE_OK && !request.cookieHeader.isEmpty())
+        code = curl_easy_setopt(h, CURLOPT_COOKIE, request.cookieHeader.constData());
 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic_bool *>(request.abort));
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = perform(h, request);
+    if (code == CURLE_OK)
+        code = perform(h, request, &transfer);
     if (code != CURLE_OK) {
-        response.error = failure(code, code == CURLE_ABORTED_BY_CALLBACK ? nullptr : errorText);
+        response.error = failure(code, code == CURLE_ABORTED_BY_CALLBACK ? nullptr : errorText,
+                                 transfer, request);
         response.body.clear();
         return response;
     }

@@ -19,6 +19,10 @@ struct HttpResponse
 
     // The body decoded by the declared charset; UTF-8 when none is declared.
     QString text() const;
+
+    // Why the answer cannot be used: the error when there was none, the status
+    // when it is 400 or above; empty otherwise.
+    QString failure() const;
 };
 
 struct HttpRequest
@@ -26,7 +30,14 @@ struct HttpRequest
     QString url;
     // Sent as it stands on every hop of the redirect chain; empty: no Cookie header.
     QByteArray cookieHeader;
+    // Limit on the whole call; 0: none.
     int timeoutMs = 10000;
+    // Limits on connecting (TLS included) and on a pause between two received
+    // bytes; 0: only the limit on the whole call applies.
+    int connectTimeoutMs = 0;
+    int idleTimeoutMs = 0;
+    // The body may not grow past this; a longer one fails the call.
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
     // Extra CA certificates (PEM) trusted besides the system's roots.
     QString caFile;
     // Checked while the transfer runs; when it turns true the request ends at once.
@@ -34,6 +45,10 @@ struct HttpRequest
 };
 
 namespace HttpClient {
+
+// A Cookie header longer than this is not sent: the call fails instead (libcurl
+// refuses a request above 1 MB, and no server takes a header near that size).
+constexpr int maxCookieHeaderBytes = 256 * 1024;
 
 HttpResponse get(const HttpRequest &request);
 

@@ -10,9 +10,11 @@
 #include "catalogue/productlist.h"
 #include "catalogue/producttable.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -21,7 +23,29 @@
 
 namespace {
 
+// The window waits for the picture: a limit on the whole call.
 constexpr int pictureTimeoutMs = 10000;
+// Product pictures are about 400 by 400 pixels and well under 1 MB; the
+// preview shows 222 by 222. Anything past these is refused, not decoded.
+constexpr qint64 maxPictureBytes = 8 * 1024 * 1024;
+constexpr qint64 maxPicturePixels = 4096 * 4096;
+
+// The image in the bytes, the format told by the data. A picture whose header
+// declares more than maxPicturePixels is refused before anything is decoded:
+// a small file can unpack to gigabytes.
+QImage readPicture(const QByteArray &bytes, QSize *refusedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64{size.width()} * size.height() > maxPicturePixels) {
+        *refusedSize = size;
+        return QImage();
+    }
+    return reader.read();
+}
 
 } // namespace
 
@@ -99,12 +123,19 @@ void MainWindow::pic()
     HttpRequest request;
     request.url = cell->text();
     request.timeoutMs = pictureTimeoutMs;
+    request.maxBodyBytes = maxPictureBytes;
     request.caFile = StoreHosts::current().ca_file;
     const HttpResponse response = HttpClient::get(request);
     if (!response.ok) {
-        printf(QStringLiteral("商品图片下载失败：%1").arg(response.error));
+        printf(FetchText::pictureFailed(response.error));
         return;
     }
-    label->setPixmap(QPixmap::fromImage(QImage::fromData(response.body)));
+    QSize refusedSize;
+    const QImage picture = readPicture(response.body, &refusedSize);
+    if (refusedSize.isValid()) {
+        printf(FetchText::pictureTooLarge(refusedSize.width(), refusedSize.height()));
+        return;
+    }
+    label->setPixmap(QPixmap::fromImage(picture));
     label->setScaledContents(true);
 }

@@ -42,6 +42,16 @@ QString allFailed()
     return QStringLiteral("所有分类均获取失败，商品列表保持不变");
 }
 
+QString pictureFailed(const QString &reason)
+{
+    return QStringLiteral("商品图片下载失败：%1").arg(reason);
+}
+
+QString pictureTooLarge(int width, int height)
+{
+    return QStringLiteral("商品图片过大（%1×%2 像素），不予显示").arg(width).arg(height);
+}
+
 } // namespace FetchText
 
 GetProduct::GetProduct(const QStringList &codes, QObject *parent)
@@ -68,13 +78,18 @@ bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
         request.url = StoreAddress::categoryList(hosts, ids[i]);
         request.cookieHeader = cookieHeader;
         request.timeoutMs = requestTimeoutMs;
+        request.connectTimeoutMs = connectTimeoutMs;
+        request.idleTimeoutMs = idleTimeoutMs;
+        request.maxBodyBytes = maxAnswerBytes;
         request.caFile = hosts.ca_file;
         request.abort = &stopRequested;
         const HttpResponse response = HttpClient::get(request);
         if (stopRequested)
             break;
-        if (!response.ok) {
-            Q_EMIT singal_state(FetchText::requestFailed(n, response.error));
+        // An error page is no list, whatever it holds.
+        const QString failure = response.failure();
+        if (!failure.isEmpty()) {
+            Q_EMIT singal_state(FetchText::requestFailed(n, failure));
             continue;
         }
 
@@ -102,7 +117,10 @@ void GetProduct::run()
     const CookieMap cookies = CookieFile::read(CookieFile::fileName(), &error);
     if (!error.isEmpty())
         Q_EMIT singal_state(error);
-    cookieHeader = CookieFile::requestHeader(cookies);
+    QStringList leftOut;
+    cookieHeader = CookieFile::requestHeader(cookies, &leftOut);
+    if (!leftOut.isEmpty())
+        Q_EMIT singal_state(CookieFile::leftOutNotice(leftOut));
 
     ProductRows rows;
     const bool anyRead = get_product(choose_ids, &rows);

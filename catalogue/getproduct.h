@@ -21,7 +21,13 @@ public:
     // Fetches every code in order; false when no category could be read.
     bool get_product(const QStringList &ids, ProductRows *rows);
 
-    static constexpr int requestTimeoutMs = 15000;
+    // A slow store that keeps sending is served: the limits are on connecting
+    // and on a pause without any byte, with a far higher ceiling on the whole.
+    static constexpr int connectTimeoutMs = 15000;
+    static constexpr int idleTimeoutMs = 15000;
+    static constexpr int requestTimeoutMs = 300000;
+    // Far above any real category answer; a longer body fails the category.
+    static constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
 
 Q_SIGNALS:
     void singal_state(const QString &text);
@@ -46,5 +52,7 @@ QString noProductList(int n);
 QString unreadableList(int n, const QString &reason);
 QString skipped(int n, int count);
 QString allFailed();
+QString pictureFailed(const QString &reason);
+QString pictureTooLarge(int width, int height);
 
 } // namespace FetchText

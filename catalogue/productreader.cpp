@@ -6,7 +6,7 @@
 // A lone low-surrogate escape (\udc00) trips an encoder assertion; the code unit
 // is kept as it is, like any other unpaired surrogate in the text.
 #define RAPIDJSON_ASSERT(x) static_cast<void>(0)
-#include <rapidjson/error/en.h>
+#include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -211,6 +212,97 @@ template <typename Ch> struct RawValue
     }
 };
 
+// Numbers that RapidJSON refuses as too big for a double (integers of some 309
+// digits and more, exponents past 308) are read all the same: each is blanked in
+// the parse buffer to a "0" and blanks of the same length, and the handler takes
+// its text from the unchanged copy. Offsets, and so error positions, stay as they were.
+template <typename Ch> struct BigNumbers
+{
+    const Ch *buffer = nullptr;
+    const Ch *original = nullptr;
+    std::vector<std::pair<size_t, SizeType>> spans; // offset and length, in text order
+
+    // The text of the number that starts at data, or data itself.
+    void restore(const Ch **data, SizeType *length) const
+    {
+        const size_t offset = static_cast<size_t>(*data - buffer);
+        const auto at = std::lower_bound(
+            spans.begin(), spans.end(), offset,
+            [](const std::pair<size_t, SizeType> &span, size_t o) { return span.first < o; });
+        if (at != spans.end() && at->first == offset) {
+            *data = original + offset;
+            *length = at->second;
+        }
+    }
+};
+
+bool isDigit16(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Blanks every number with an exponent or more than 300 integer digits outside
+// strings, as a JSON lexer finds them; whatever is malformed is left for the
+// reader to refuse where it would anyway.
+BigNumbers<char16_t> blankBigNumbers(std::u16string &buffer, const char16_t *original)
+{
+    BigNumbers<char16_t> big;
+    big.buffer = buffer.data();
+    big.original = original;
+    const size_t n = buffer.size();
+    size_t i = 0;
+    while (i < n) {
+        const char16_t c = buffer[i];
+        if (c == u'"') {
+            for (++i; i < n && buffer[i] != u'"'; ++i) {
+                if (buffer[i] == u'\\')
+                    ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c != u'-' && !isDigit16(c)) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        if (buffer[i] == u'-')
+            ++i;
+        const size_t digits = i;
+        if (i < n && buffer[i] == u'0') {
+            ++i;
+        } else {
+            while (i < n && isDigit16(buffer[i]))
+                ++i;
+        }
+        if (i == digits)
+            continue;
+        const size_t integerDigits = i - digits;
+        if (i + 1 < n && buffer[i] == u'.' && isDigit16(buffer[i + 1])) {
+            for (++i; i < n && isDigit16(buffer[i]);)
+                ++i;
+        }
+        bool exponent = false;
+        if (i < n && (buffer[i] == u'e' || buffer[i] == u'E')) {
+            size_t e = i + 1;
+            if (e < n && (buffer[e] == u'+' || buffer[e] == u'-'))
+                ++e;
+            if (e < n && isDigit16(buffer[e])) {
+                exponent = true;
+                for (i = e; i < n && isDigit16(buffer[i]);)
+                    ++i;
+            }
+        }
+        if (exponent || integerDigits > 300) {
+            big.spans.emplace_back(start, static_cast<SizeType>(i - start));
+            buffer[start] = u'0';
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                      buffer.begin() + static_cast<std::ptrdiff_t>(i), u' ');
+        }
+    }
+    return big;
+}
+
 // SAX handler for the product array: depth 1 is the array, depth 2 a product's
 // members; deeper values only need to be well formed.
 template <typename Encoding>
@@ -220,8 +312,10 @@ public:
     using Ch = typename Encoding::Ch;
 
     // Kept rows are appended to rows.
-    explicit ProductsHandler(std::vector<ProductRow> *rows)
+    explicit ProductsHandler(std::vector<ProductRow> *rows,
+                             const BigNumbers<Ch> *bigNumbers = nullptr)
         : m_rows(*rows)
+        , m_bigNumbers(bigNumbers)
     {
     }
 
@@ -232,6 +326,8 @@ public:
     bool String(const Ch *text, SizeType length, bool) { return value(Kind::Text, text, length); }
     bool RawNumber(const Ch *text, SizeType length, bool)
     {
+        if (m_bigNumbers)
+            m_bigNumbers->restore(&text, &length);
         return value(Kind::Number, text, length);
     }
 
@@ -317,11 +413,8 @@ private:
     // Only applyId decides whether a product is dropped; the rest is read for kept ones.
     void finishProduct()
     {
-        if (!has(ApplyId, Kind::Number)) {
-            ++m_skipped;
-            return;
-        }
-        if (!isZero(member(ApplyId).data, member(ApplyId).length)) {
+        // Only the number 0 keeps a product; a missing applyId is no 0.
+        if (!has(ApplyId, Kind::Number) || !isZero(member(ApplyId).data, member(ApplyId).length)) {
             ++m_dropped;
             return;
         }
@@ -341,6 +434,7 @@ private:
     }
 
     std::vector<ProductRow> &m_rows;
+    const BigNumbers<Ch> *const m_bigNumbers;
     QString m_refusal;
     int m_depth = 0;
     int m_skipped = 0;
@@ -371,35 +465,88 @@ CategoryList::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
     return products;
 }
 
+// RapidJSON's refusals in the words of the interface.
+QString parseErrorText(rapidjson::ParseErrorCode code)
+{
+    switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+        return QStringLiteral("内容为空");
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+        return QStringLiteral("数组后还有内容");
+    case rapidjson::kParseErrorValueInvalid:
+        return QStringLiteral("无效的值");
+    case rapidjson::kParseErrorObjectMissName:
+        return QStringLiteral("缺少成员名");
+    case rapidjson::kParseErrorObjectMissColon:
+        return QStringLiteral("成员名后缺少冒号");
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+        return QStringLiteral("成员后缺少逗号或 }");
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+        return QStringLiteral("元素后缺少逗号或 ]");
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+        return QStringLiteral("\\u 后不是四位十六进制数");
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+        return QStringLiteral("无效的代理对转义");
+    case rapidjson::kParseErrorStringEscapeInvalid:
+        return QStringLiteral("无效的转义");
+    case rapidjson::kParseErrorStringMissQuotationMark:
+        return QStringLiteral("字符串缺少结尾的引号");
+    case rapidjson::kParseErrorStringInvalidEncoding:
+        return QStringLiteral("编码无效");
+    case rapidjson::kParseErrorNumberTooBig:
+        return QStringLiteral("数字过大");
+    case rapidjson::kParseErrorNumberMissFraction:
+        return QStringLiteral("小数点后缺少数字");
+    case rapidjson::kParseErrorNumberMissExponent:
+        return QStringLiteral("指数缺少数字");
+    default:
+        return QStringLiteral("语法错误");
+    }
+}
+
 // Parses the buffer in place: strings and numbers stay in it until the rows are
 // built. Each thread reuses its buffer across the categories of a fetch: a fresh
-// one each time costs a page fault per 4 KB.
-CategoryList::Products readInPlace(std::u16string &buffer)
+// one each time costs a page fault per 4 KB. original is the text the buffer was
+// filled with.
+CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *original)
 {
-    std::vector<ProductRow> &rows = rowList();
-    rapidjson::GenericInsituStringStream<Utf16> stream(&buffer[0]);
-    rapidjson::GenericReader<Utf16, Utf16> reader;
-    ProductsHandler<Utf16> handler(&rows);
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
-    if (!result.IsError() && stream.Tell() == buffer.size())
-        return keptProducts(rows, handler.skipped());
+    std::vector<ProductRow> &rows = rowList();
+    BigNumbers<char16_t> bigNumbers;
+    bool numbersBlanked = false;
+    for (;;) {
+        rapidjson::GenericInsituStringStream<Utf16> stream(&buffer[0]);
+        rapidjson::GenericReader<Utf16, Utf16> reader;
+        ProductsHandler<Utf16> handler(&rows, numbersBlanked ? &bigNumbers : nullptr);
+        const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
+        if (!result.IsError() && stream.Tell() == buffer.size())
+            return keptProducts(rows, handler.skipped());
 
-    rows.clear();
-    CategoryList::Products products;
-    products.found = true;
-    if (result.IsError()) {
-        products.error = result.Code() == rapidjson::kParseErrorTermination
-                             ? handler.refusal()
-                             : QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
-                                   .arg(result.Offset() + 1)
-                                   .arg(QLatin1String(rapidjson::GetParseError_En(result.Code())));
-    } else {
-        // The reader stops at a NUL character as at the end of the text.
-        products.error =
-            QStringLiteral("JSON 格式错误（第 %1 个字符）：数组后还有内容").arg(stream.Tell() + 1);
+        rows.clear();
+        // Rare: read once more, with the buffer as it was and the big numbers blanked.
+        if (result.Code() == rapidjson::kParseErrorNumberTooBig && !numbersBlanked) {
+            buffer.assign(original, buffer.size());
+            bigNumbers = blankBigNumbers(buffer, original);
+            numbersBlanked = true;
+            continue;
+        }
+        CategoryList::Products products;
+        products.found = true;
+        if (result.IsError()) {
+            products.error = result.Code() == rapidjson::kParseErrorTermination
+                                 ? handler.refusal()
+                                 : QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
+                                       .arg(result.Offset() + 1)
+                                       .arg(parseErrorText(result.Code()));
+        } else {
+            // The reader stops at a NUL character as at the end of the text.
+            products.error =
+                QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
+                    .arg(stream.Tell() + 1)
+                    .arg(parseErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
+        }
+        return products;
     }
-    return products;
 }
 
 } // namespace
@@ -408,7 +555,7 @@ CategoryList::Products ProductReader::fromText(QStringView arrayText)
 {
     thread_local std::u16string buffer;
     buffer.assign(arrayText.utf16(), static_cast<size_t>(arrayText.size()));
-    return readInPlace(buffer);
+    return readInPlace(buffer, arrayText.utf16());
 }
 
 bool ProductReader::fromUtf8(const char *data, qsizetype size, CategoryList::Products *products)

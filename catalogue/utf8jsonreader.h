@@ -14,8 +14,8 @@
 // the texts that it takes. It takes only a part of JSON and refuses the rest, even
 // valid JSON, so that whatever it takes, RapidJSON takes the same way:
 // - the top level is an array;
-// - numbers have no exponent and at most 300 integer digits (RapidJSON refuses
-//   some larger ones as too big);
+// - numbers have no exponent and at most 300 integer digits (the text form reads
+//   the others, some of which RapidJSON alone would refuse as too big);
 // - escapes of lone surrogates are refused (the UTF-16 form keeps them as they
 //   are, which UTF-8 cannot);
 // - a NUL byte anywhere is refused (RapidJSON takes it as the end of the text);
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    // Numbers with more integer digits go to RapidJSON, which refuses some of them.
+    // Numbers with more integer digits go to the text form.
     static constexpr qsizetype maxIntegerDigits = 300;
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }

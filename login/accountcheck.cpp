@@ -6,8 +6,9 @@ namespace AccountCheck {
 
 QString verdict(const HttpResponse &response)
 {
-    if (!response.ok)
-        return QStringLiteral("无法检测账号状态：%1").arg(response.error);
+    const QString failure = response.failure();
+    if (!failure.isEmpty())
+        return uncheckedMessage(failure);
     return response.text().contains(marker()) ? expiredMessage() : signedInMessage();
 }
 

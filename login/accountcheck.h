@@ -24,10 +24,18 @@ inline const QString boxTitle()
     return QStringLiteral("账号状态");
 }
 
-constexpr int timeoutMs = 10000;
+inline const QString uncheckedMessage(const QString &reason)
+{
+    return QStringLiteral("无法检测账号状态：%1").arg(reason);
+}
 
-// The message for the box. A request that got no answer is never reported as
-// signed in; the reason is given instead.
+// The window waits for the check: a limit on the whole call.
+constexpr int timeoutMs = 10000;
+// Far above any order list page.
+constexpr qint64 maxPageBytes = 8 * 1024 * 1024;
+
+// The message for the box. A request that got no answer, or an error status
+// after redirects, is never reported as signed in; the reason is given instead.
 QString verdict(const HttpResponse &response);
 
 } // namespace AccountCheck

@@ -514,13 +514,16 @@ bool mayHoldCookies(const QString &path)
     return file.exists() || file.isSymLink();
 }
 
-QByteArray requestHeader(const CookieMap &cookies)
+QByteArray requestHeader(const CookieMap &cookies, QStringList *leftOut)
 {
     QByteArray header;
     for (const CookieMap::Entry &entry : cookies.entries()) {
         // Whatever the file holds, it must not add a header line to the request.
-        if (!isHeaderSafe(entry.name) || !isHeaderSafe(entry.value))
+        if (!isHeaderSafe(entry.name) || !isHeaderSafe(entry.value)) {
+            if (leftOut)
+                leftOut->append(entry.name);
             continue;
+        }
         if (!header.isEmpty())
             header += "; ";
         header += entry.name.toLatin1();
@@ -528,6 +531,18 @@ QByteArray requestHeader(const CookieMap &cookies)
         header += entry.value.toLatin1();
     }
     return header;
+}
+
+QString leftOutNotice(const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names) {
+        QByteArray quoted;
+        appendQuoted(quoted, name);
+        shown.append(QString::fromUtf8(quoted));
+    }
+    return QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：%1")
+        .arg(shown.join(QStringLiteral("、")));
 }
 
 } // namespace CookieFile

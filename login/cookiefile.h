@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // cookie.txt: one line, a list of {'name': ..., 'value': ...} records.
 namespace CookieFile {
@@ -40,7 +41,12 @@ inline QString keptMessage()
 
 // "n1=v1; n2=v2" in map order, names and values as stored. Entries whose name or
 // value could not stand in a request header (control characters, anything outside
-// ISO-8859-1) are left out. Empty map: empty result (no header).
-QByteArray requestHeader(const CookieMap &cookies);
+// ISO-8859-1) are left out, their names added to *leftOut. Empty map: empty result
+// (no header).
+QByteArray requestHeader(const CookieMap &cookies, QStringList *leftOut = nullptr);
+
+// The log line that names the cookies left out of a request (never their values),
+// each written as in the file, so that control characters show as escapes.
+QString leftOutNotice(const QStringList &names);
 
 } // namespace CookieFile

@@ -64,10 +64,14 @@ void MainWindow::cheek_account()
     if (!error.isEmpty())
         printf(error);
 
+    QStringList leftOut;
     HttpRequest request;
     request.url = StoreAddress::orderList(StoreHosts::current());
-    request.cookieHeader = CookieFile::requestHeader(saved);
+    request.cookieHeader = CookieFile::requestHeader(saved, &leftOut);
+    if (!leftOut.isEmpty())
+        printf(CookieFile::leftOutNotice(leftOut));
     request.timeoutMs = AccountCheck::timeoutMs;
+    request.maxBodyBytes = AccountCheck::maxPageBytes;
     request.caFile = StoreHosts::current().ca_file;
     const HttpResponse response = HttpClient::get(request);
 

@@ -1,15 +1,28 @@
 #include "app/httpclient.h"
+#include "app/messages.h"
 #include "app/storehosts.h"
 #include "tests/support/fakestore.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSet>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +59,49 @@ QStringList paths(const QVector<FakeStore::Request> &requests)
     return list;
 }
 
+// Set only in a copy of this test that runs in a network and mount namespace of
+// its own: the resolver configuration to put in place of /etc/resolv.conf.
+const char *const lookUpNamespaceVariable = "VARNICK_LOOKUP_NAMESPACE";
+
+// A new network namespace starts with its loopback interface down.
+bool bringLoopbackUp(QString *error)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ifreq interface {
+    };
+    std::strncpy(interface.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(fd, SIOCGIFFLAGS, &interface) == 0;
+    if (ok) {
+        interface.ifr_flags = static_cast<short>(interface.ifr_flags | IFF_UP);
+        ok = ::ioctl(fd, SIOCSIFFLAGS, &interface) == 0;
+    }
+    if (!ok)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return ok;
+}
+
+// A name server on 127.0.0.1:53 that takes every query and answers none.
+int silentNameServer(QString *error)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 class TestHttpClient : public QObject
@@ -79,9 +135,15 @@ private Q_SLOTS:
     void bodyIsDecodedByTheDeclaredCharset();
     void refusedRequestsFail_data();
     void refusedRequestsFail();
+    void bodyIsCappedByItsLimit_data();
+    void bodyIsCappedByItsLimit();
+    void idleLimitServesASteadyTrickle_data();
+    void idleLimitServesASteadyTrickle();
     void silentServerTimesOut();
     void abortFromAnotherThreadEndsTheRequest();
     void abortSetBeforehandSendsNothing();
+    void hangingNameLookUpGivesWay_data();
+    void hangingNameLookUpGivesWay();
 };
 
 void TestHttpClient::initTestCase()
@@ -105,6 +167,7 @@ void TestHttpClient::plainGetGivesStatusAndBody()
 
     QVERIFY2(response.ok, qPrintable(response.error));
     QVERIFY(response.error.isEmpty());
+    QVERIFY(response.failure().isEmpty());
     QCOMPARE(response.status, 200L);
     QCOMPARE(response.body, QByteArray("hello store"));
     const QVector<FakeStore::Request> seen = FakeStore::requests();
@@ -139,6 +202,8 @@ void TestHttpClient::errorStatusIsStillAnAnswer()
     QVERIFY2(response.ok, qPrintable(response.error));
     QCOMPARE(response.status, status);
     QCOMPARE(response.body, body);
+    // An answer all the same, but none that a caller may take for success.
+    QCOMPARE(response.failure(), QStringLiteral("HTTP 状态 %1").arg(status));
 }
 
 void TestHttpClient::cookieHeaderGoesOnEveryHopOfACrossHostRedirect_data()
@@ -266,22 +331,37 @@ void TestHttpClient::refusedRequestsFail_data()
     QTest::addColumn<bool>("trustTestCa");
     QTest::addColumn<QByteArray>("cookieHeader");
     QTest::addColumn<QStringList>("reached");
+    // The reason starts so; the rare ones go on with libcurl's own text.
+    QTest::addColumn<QString>("reason");
 
     QTest::newRow("certificate of an unknown CA")
-        << QStringLiteral("{origin}/plain") << false << QByteArray() << QStringList();
+        << QStringLiteral("{origin}/plain") << false << QByteArray() << QStringList()
+        << QStringLiteral("证书不受信任");
     QTest::newRow("plain http address")
-        << QStringLiteral("http://{plain}/plain") << true << QByteArray() << QStringList();
+        << QStringLiteral("http://{plain}/plain") << true << QByteArray() << QStringList()
+        << QStringLiteral("不支持的地址（");
     QTest::newRow("redirect to plain http")
         << QStringLiteral("{origin}/to-http") << true << QByteArray()
-        << QStringList{QStringLiteral("/to-http")};
+        << QStringList{QStringLiteral("/to-http")} << QStringLiteral("不支持的地址（");
     QTest::newRow("endless redirects")
         << QStringLiteral("{origin}/loop") << true << QByteArray()
-        << QStringList(QVector<QString>(11, QStringLiteral("/loop")).toList());
+        << QStringList(QVector<QString>(11, QStringLiteral("/loop")).toList())
+        << QStringLiteral("重定向次数过多");
     QTest::newRow("nothing listening")
-        << QStringLiteral("https://127.0.0.1:1/plain") << true << QByteArray() << QStringList();
+        << QStringLiteral("https://127.0.0.1:1/plain") << true << QByteArray() << QStringList()
+        << QStringLiteral("无法连接");
     QTest::newRow("cookie that would start a header line")
         << QStringLiteral("{origin}/plain") << true << QByteArray("a=1\r\nX-Injected: 1")
-        << QStringList();
+        << QStringList() << QStringLiteral("Cookie 中含有不能放进请求头的字符");
+    // libcurl refuses the larger one outright and fails on the smaller one; neither
+    // may go out as a request without cookies.
+    QTest::newRow("cookie header just too long to send")
+        << QStringLiteral("{origin}/plain") << true
+        << QByteArray("a=") + QByteArray(HttpClient::maxCookieHeaderBytes - 1, 'v') << QStringList()
+        << QStringLiteral("Cookie 过长（%1 字节").arg(HttpClient::maxCookieHeaderBytes + 1);
+    QTest::newRow("10 MB cookie header") << QStringLiteral("{origin}/plain") << true
+                                         << QByteArray("a=") + QByteArray(10 * 1024 * 1024, 'v')
+                                         << QStringList() << QStringLiteral("Cookie 过长（");
 }
 
 void TestHttpClient::refusedRequestsFail()
@@ -290,6 +370,7 @@ void TestHttpClient::refusedRequestsFail()
     QFETCH(bool, trustTestCa);
     QFETCH(QByteArray, cookieHeader);
     QFETCH(QStringList, reached);
+    QFETCH(QString, reason);
     // Anything that connects here went out without TLS.
     QTcpServer plain;
     QVERIFY(plain.listen(QHostAddress::LocalHost));
@@ -309,10 +390,83 @@ void TestHttpClient::refusedRequestsFail()
     const HttpResponse response = HttpClient::get(r);
 
     QVERIFY(!response.ok);
-    QVERIFY(!response.error.isEmpty());
+    QVERIFY2(response.error.startsWith(reason), qPrintable(response.error));
+    QCOMPARE(response.failure(), response.error);
     QVERIFY(response.body.isEmpty());
     QCOMPARE(paths(FakeStore::requests()), reached);
     QVERIFY(!plain.waitForNewConnection(0));
+}
+
+void TestHttpClient::bodyIsCappedByItsLimit_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+
+    // A body without end would otherwise take all memory within seconds.
+    QTest::newRow("endless body") << QStringLiteral("/endless") << false;
+    QTest::newRow("endless body after a redirect") << QStringLiteral("/to-endless") << false;
+    QTest::newRow("declared length above the limit") << QStringLiteral("/above") << false;
+    QTest::newRow("body right at the limit") << QStringLiteral("/at") << true;
+}
+
+void TestHttpClient::bodyIsCappedByItsLimit()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+    constexpr int limit = 1024 * 1024;
+    FakeStore::writeFile(QStringLiteral("at.bin"), QByteArray(limit, 'a'));
+    FakeStore::writeFile(QStringLiteral("above.bin"), QByteArray(limit + 1, 'a'));
+    setRoutes(R"({"/endless": {"endless": true},
+                  "/to-endless": {"redirect": "/endless"},
+                  "/above": {"body_file": "above.bin"},
+                  "/at": {"body_file": "at.bin"}})");
+    HttpRequest r = request(path);
+    r.maxBodyBytes = limit;
+    r.timeoutMs = 60000;
+
+    const HttpResponse response = HttpClient::get(r);
+
+    QCOMPARE(response.ok, ok);
+    if (ok) {
+        QCOMPARE(response.body.size(), limit);
+    } else {
+        QCOMPARE(response.error, QStringLiteral("内容过大（超过 1 MB）"));
+        QVERIFY(response.body.isEmpty());
+    }
+}
+
+void TestHttpClient::idleLimitServesASteadyTrickle_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("ok");
+
+    // Five pieces: the whole answer takes longer than the idle limit.
+    QTest::newRow("pauses below the limit") << 400 << true;
+    QTest::newRow("a pause above the limit") << 1600 << false;
+}
+
+void TestHttpClient::idleLimitServesASteadyTrickle()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(bool, ok);
+    const QByteArray body(50, 't');
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/trickle"),
+                     QJsonObject{{QStringLiteral("body"), QString::fromLatin1(body)},
+                                 {QStringLiteral("trickle_ms"), pauseMs},
+                                 {QStringLiteral("trickle_bytes"), 10}}}});
+    HttpRequest r = request(QStringLiteral("/trickle"));
+    r.timeoutMs = 60000;
+    r.connectTimeoutMs = 1000;
+    r.idleTimeoutMs = 1000;
+
+    const HttpResponse response = HttpClient::get(r);
+
+    QCOMPARE(response.ok, ok);
+    if (ok)
+        QCOMPARE(response.body, body);
+    else
+        QCOMPARE(response.error, QStringLiteral("超时（1 秒未收到数据）"));
 }
 
 void TestHttpClient::silentServerTimesOut()
@@ -327,7 +481,7 @@ void TestHttpClient::silentServerTimesOut()
     const qint64 took = clock.elapsed();
 
     QVERIFY(!response.ok);
-    QVERIFY(!response.error.isEmpty());
+    QCOMPARE(response.error, QStringLiteral("超时"));
     QVERIFY2(took >= 1000 && took < 15000, qPrintable(QString::number(took)));
 }
 
@@ -371,6 +525,90 @@ void TestHttpClient::abortSetBeforehandSendsNothing()
     QVERIFY(!response.ok);
     QVERIFY(!response.error.isEmpty());
     QVERIFY(FakeStore::requests().isEmpty());
+}
+
+void TestHttpClient::hangingNameLookUpGivesWay_data()
+{
+    QTest::addColumn<bool>("byAbort");
+
+    QTest::newRow("abort flag") << true;
+    QTest::newRow("time limit") << false;
+}
+
+void TestHttpClient::hangingNameLookUpGivesWay()
+{
+    QFETCH(bool, byAbort);
+    const QByteArray resolvConf = qgetenv(lookUpNamespaceVariable);
+    if (resolvConf.isEmpty()) {
+        // Here: run this row again in a network and mount namespace of its own.
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("true")});
+        QVERIFY2(probe.waitForFinished(10000), "unshare (util-linux) did not run");
+        if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            const QByteArray why = probe.readAllStandardError().trimmed();
+            QSKIP(qPrintable(QStringLiteral("unshare -m -n is not permitted here (it needs "
+                                            "root): %1")
+                                 .arg(QString::fromLocal8Bit(why))));
+        }
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        // Unanswered, one query waits 30 s: far longer than any limit below.
+        conf.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+        conf.close();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(lookUpNamespaceVariable), conf.fileName());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("--"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("hangingNameLookUpGivesWay:%1")
+                         .arg(QString::fromLatin1(QTest::currentDataTag()))});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitCode() == 0 &&
+                     output.contains("PASS   : TestHttpClient::hangingNameLookUpGivesWay("),
+                 output.constData());
+        return;
+    }
+
+    // In the namespaces: the store's name goes to a server that never answers.
+    QString error;
+    QVERIFY2(bringLoopbackUp(&error), qPrintable(error));
+    const int server = silentNameServer(&error);
+    QVERIFY2(server >= 0, qPrintable(error));
+    QVERIFY2(::mount(resolvConf.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0,
+             std::strerror(errno));
+
+    std::atomic_bool abort{false};
+    HttpRequest r;
+    r.url = QStringLiteral("https://store.varnick.test/plain");
+    r.caFile = caFile;
+    r.timeoutMs = byAbort ? 120000 : 2000;
+    r.abort = &abort;
+    std::thread stopper([&abort, byAbort] {
+        if (!byAbort)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        abort = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = HttpClient::get(r);
+    const qint64 took = clock.elapsed();
+    stopper.join();
+    ::close(server);
+
+    QVERIFY(!response.ok);
+    QCOMPARE(response.error, byAbort ? NetText::cancelled() : NetText::timedOut());
+    // Not held until the look-up gives up (30 s).
+    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

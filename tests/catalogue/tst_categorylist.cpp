@@ -348,6 +348,7 @@ void TestCategoryList::readsKeptProducts_data()
                QLatin1Char(',') +
                productWithout(QStringLiteral("productName"), QStringLiteral("1")) + QLatin1Char(']')
         << QStringList() << 0;
+    // Dropped like any applied product: not counted as incomplete.
     QTest::newRow("applyId missing or not a number")
         << QStringLiteral("[{\"productName\":\"x\"},") + product(QStringLiteral("\"0\""), b) +
                QLatin1Char(',') + product(QStringLiteral("null"), b) + QLatin1Char(',') +
@@ -355,7 +356,17 @@ void TestCategoryList::readsKeptProducts_data()
                product(QStringLiteral("{}"), b) + QLatin1Char(',') +
                product(QStringLiteral("[0]"), b) + QLatin1Char(',') + product(zero, a) +
                QLatin1Char(']')
-        << QStringList{a} << 6;
+        << QStringList{a} << 0;
+    // Beyond a double's range: read as Python's json reads them, never refused.
+    QTest::newRow("numbers too big for a double")
+        << QLatin1Char('[') + product(QStringLiteral("1e400"), b) + QLatin1Char(',') +
+               product(QStringLiteral("1") + QString(400, QLatin1Char('0')), b) + QLatin1Char(',') +
+               product(zero, a,
+                       {QStringLiteral("\"extra\":[-1e999,") + QString(320, QLatin1Char('9')) +
+                        QStringLiteral(",1.5E+309]")}) +
+               QLatin1Char(',') + product(QStringLiteral("-0e999"), QStringLiteral("z")) +
+               QLatin1Char(']')
+        << QStringList{a, QStringLiteral("z")} << 0;
     QTest::newRow("kept products missing a member")
         << QLatin1Char('[') + productWithout(QStringLiteral("productName")) + QLatin1Char(',') +
                productWithout(QStringLiteral("refPrice")) + QLatin1Char(',') +
@@ -396,7 +407,7 @@ void TestCategoryList::readsKeptProducts_data()
            "\"totalCopyNumSum\":\"3\",\"refPrice\":\"1\",\"productName\":\"outer\",\"applyId\":0}]"
         << QStringList{QStringLiteral("outer")} << 0;
     QTest::newRow("deep nesting below the cap")
-        << QStringLiteral("[{\"x\":") + QString(900, QLatin1Char('[')) +
+        << QStringLiteral("[{\"applyId\":0,\"x\":") + QString(900, QLatin1Char('[')) +
                QString(900, QLatin1Char(']')) + QStringLiteral("}]")
         << QStringList() << 1;
     QTest::newRow("names only count at the product's own level")
@@ -444,6 +455,7 @@ void TestCategoryList::refusesWhatIsNotAnArrayOfObjects_data()
     QTest::newRow("single quotes") << "[{'applyId':0}]";
     QTest::newRow("NaN") << "[{\"applyId\":NaN}]";
     QTest::newRow("leading zero") << "[{\"applyId\":00}]";
+    QTest::newRow("big number before a syntax error") << "[{\"applyId\":1e400,\"x\":tru}]";
     QTest::newRow("raw control character") << "[{\"productName\":\"a\tb\"}]";
     QTest::newRow("NUL after the array") << QStringLiteral("[]") + QChar(0) + QStringLiteral("x");
     QTest::newRow("nesting deep enough to exhaust the stack")
@@ -501,6 +513,14 @@ void TestCategoryList::convertsMemberValues_data()
                                 << row("x", "0", "0", "-0.0");
     QTest::newRow("price with leading zeros and tiny double")
         << members("\"x\"", "0059", "1E-5", "-7") << row("x", "59", "1e-05", "-7");
+    const QByteArray digits320 = "-" + QByteArray(320, '8');
+    QTest::newRow("numbers too big for a double")
+        << members("\"x\"", "1e400", "-1.5e309", digits320.constData())
+        << row("x", "inf", "-inf", digits320.constData());
+    // Only numbers are read so: the same texts inside strings stay as they are.
+    QTest::newRow("number texts in strings beside a big number")
+        << members("\"1e999 \\\"-2E999\\\\\"", "1", "1e400", "\"9e999\"")
+        << row("1e999 \"-2E999\\", "1", "inf", "9e999");
     QTest::newRow("escapes") << members("\"\\u7f8e\\u7684 \\\"A\\\"\\n\\\\\\ud83d\\ude00\"", "1",
                                         "1", "1")
                              << row("美的 \"A\"\n\\😀", "1", "1", "1");
@@ -534,7 +554,7 @@ void TestCategoryList::nestedObjectEndsTheCut()
     QCOMPARE(cut.toString(), QStringLiteral("[{\"applyId\":0,\"shop\":{\"id\":1"));
     const CategoryList::Products products = CategoryList::readProducts(cut);
     QVERIFY(!products.ok);
-    QVERIFY(!products.error.isEmpty());
+    QCOMPARE(products.error, QStringLiteral("JSON 格式错误（第 29 个字符）：成员后缺少逗号或 }"));
 }
 
 void TestCategoryList::readsUtf8AnswersAsTheirText_data()

@@ -40,7 +40,7 @@ private Q_SLOTS:
     void failedCategoryIsLoggedOthersKept();
     void everyCategoryFailingKeepsTable();
     void filtersAndSortButtons();
-    void silentStoreHitsTimeLimitWindowStaysUsable();
+    void slowEndlessAndSilentAnswersWindowStaysUsable();
     void preview();
     // ends the event loop: keep it last
     void closingTheWindowDuringFetchEndsTheProgram();
@@ -134,9 +134,7 @@ void TestFetch::init()
     QFile::remove(QStringLiteral("config.ini"));
     QString error;
     QVERIFY(CookieFile::write(CookieFile::fileName(),
-                              {{QStringLiteral("sid"), QStringLiteral("abc")},
-                               {QStringLiteral("u"), QStringLiteral("张")}},
-                              &error));
+                              {{QStringLiteral("sid"), QStringLiteral("abc")}}, &error));
 }
 
 void TestFetch::chosenCategoriesInOrderWithCookies()
@@ -152,7 +150,12 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
         {redirected, answer(categoryBody({product(QStringLiteral("乙"), QStringLiteral("3"),
                                                   QStringLiteral("2"))}))},
     });
-    // "张" cannot stand in a header: that entry is left out
+    // "张" cannot stand in a header: that entry is left out, and the log names it
+    QString error;
+    QVERIFY(CookieFile::write(CookieFile::fileName(),
+                              {{QStringLiteral("sid"), QStringLiteral("abc")},
+                               {QStringLiteral("u"), QStringLiteral("张")}},
+                              &error));
     const QString header = QStringLiteral("sid=abc");
 
     MainWindow window;
@@ -170,12 +173,14 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
     }
     QCOMPARE(paths, QStringList({pathFor("1"), pathFor("4"), redirected}));
 
-    const QStringList expectedLog = {QStringLiteral("正在获取第 1 类商品信息..."),
-                                     QStringLiteral("正在获取第 2 类商品信息..."),
-                                     QStringLiteral("正在清理已申请过的商品信息..."),
-                                     QString(),
-                                     QStringLiteral("排序完毕！"),
-                                     QString()};
+    const QStringList expectedLog = {
+        QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：'u'"),
+        QStringLiteral("正在获取第 1 类商品信息..."),
+        QStringLiteral("正在获取第 2 类商品信息..."),
+        QStringLiteral("正在清理已申请过的商品信息..."),
+        QString(),
+        QStringLiteral("排序完毕！"),
+        QString()};
     QCOMPARE(logLines(window), expectedLog);
     QCOMPARE(column(window.tableWidget, 0),
              QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
@@ -233,6 +238,8 @@ void TestFetch::cookieFileThatIsAPipeIsNotWaitedFor()
 void TestFetch::productsAreReadDroppedAndShown()
 {
     const QString twenty = QStringLiteral("12345678901234567890");
+    // Too large for a double: the id keeps every digit, the price is infinite.
+    const QString longId = QString(320, QLatin1Char('9'));
     FakeStore::writeFile(QStringLiteral("gbk.jsonp"),
                          QByteArray("x({\"productBriefInfoDTOList\":[{\"applyId\":0,"
                                     "\"productName\":\"\xca\xd6\xbb\xfa\",\"refPrice\":\"12.50\","
@@ -243,6 +250,7 @@ void TestFetch::productsAreReadDroppedAndShown()
     FakeStore::setRoutes(QJsonObject{
         {pathFor("3"),
          answer(categoryBody({product(QStringLiteral("贵"), QStringLiteral("299.00"), twenty),
+                              product(QStringLiteral("无价"), QStringLiteral("1e400"), longId),
                               product(QStringLiteral("已申请"), QStringLiteral("not a price"),
                                       QStringLiteral("5"), 1),
                               shared}))},
@@ -260,18 +268,19 @@ void TestFetch::productsAreReadDroppedAndShown()
 
     // descending by price; the product in two categories is there twice
     QCOMPARE(column(window.tableWidget, 0),
-             QStringList({QStringLiteral("贵"), QStringLiteral("共享"), QStringLiteral("共享"),
-                          QStringLiteral("手机")}));
+             QStringList({QStringLiteral("无价"), QStringLiteral("贵"), QStringLiteral("共享"),
+                          QStringLiteral("共享"), QStringLiteral("手机")}));
     QCOMPARE(column(window.tableWidget, 1),
-             QStringList({QStringLiteral("299.0"), QStringLiteral("59"), QStringLiteral("59"),
-                          QStringLiteral("12.5")}));
+             QStringList({QStringLiteral("inf"), QStringLiteral("299.0"), QStringLiteral("59"),
+                          QStringLiteral("59"), QStringLiteral("12.5")}));
     QCOMPARE(column(window.tableWidget, 2),
              QStringList({QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5"),
-                          QStringLiteral("3份")}));
+                          QStringLiteral("5"), QStringLiteral("3份")}));
     QCOMPARE(column(window.tableWidget, 5),
-             QStringList({twenty, QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("77")}));
+             QStringList(
+                 {longId, twenty, QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("77")}));
     QCOMPARE(column(window.tableWidget, 4).last(), QStringLiteral("https://i/2.png"));
-    QCOMPARE(window.filtrated_items.size(), 4);
+    QCOMPARE(window.filtrated_items.size(), 5);
     QCOMPARE(window.tableWidget->rowHeight(0), 30);
     QCOMPARE(window.tableWidget->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
 }
@@ -286,7 +295,11 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
         {pathFor("2"), answer(categoryBody(
                            {product(QStringLiteral("好"), QStringLiteral("1"), QStringLiteral("1")),
                             QStringLiteral("{\"applyId\":0}")}))},
-        {pathFor("4"), QJsonObject{{QStringLiteral("status"), 404}}},
+        // an error page is no list, whatever it holds
+        {pathFor("4"), QJsonObject{{QStringLiteral("status"), 500},
+                                   {QStringLiteral("body"),
+                                    categoryBody({product(QStringLiteral("错"), QStringLiteral("1"),
+                                                          QStringLiteral("2"))})}}},
     });
     MainWindow window;
     window.textBrowser->clear();
@@ -299,7 +312,7 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
     QCOMPARE(log.value(2), QStringLiteral("正在获取第 2 类商品信息..."));
     QVERIFY2(log.value(3).startsWith(QStringLiteral("第 2 类")), qPrintable(log.value(3)));
     QCOMPARE(log.value(5), FetchText::skipped(3, 1));
-    QCOMPARE(log.value(7), FetchText::noProductList(4));
+    QCOMPARE(log.value(7), QStringLiteral("第 4 类商品信息获取失败：HTTP 状态 500"));
     QCOMPARE(log.value(8), QStringLiteral("正在清理已申请过的商品信息..."));
     QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("好")}));
 }
@@ -360,13 +373,25 @@ void TestFetch::filtersAndSortButtons()
     QCOMPARE(window.tableWidget->rowCount(), 4);
 }
 
-void TestFetch::silentStoreHitsTimeLimitWindowStaysUsable()
+void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
 {
+    // Category 1 comes slowly, in pieces over more than the idle limit in all;
+    // category 2 never ends; category 3 never starts.
+    const QString slowBody =
+        categoryBody({product(QStringLiteral("慢"), QStringLiteral("1"), QStringLiteral("1"))});
+    QJsonObject slow = answer(slowBody);
+    // 17 pauses of a second or more: past the idle limit in all
+    const int pieces = GetProduct::idleTimeoutMs / 1000 + 3;
+    slow[QStringLiteral("trickle_ms")] = 1000;
+    slow[QStringLiteral("trickle_bytes")] = slowBody.toUtf8().size() / pieces;
+    QJsonObject endless = answer(QString());
+    endless[QStringLiteral("endless")] = true;
     QJsonObject silent = answer(categoryBody({}));
-    silent[QStringLiteral("delay_ms")] = 120000;
-    FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
+    silent[QStringLiteral("delay_ms")] = 1000000;
+    FakeStore::setRoutes(
+        QJsonObject{{pathFor("3"), slow}, {pathFor("1"), endless}, {pathFor("2"), silent}});
     MainWindow window;
-    tick(window, {window.checkBox_4});
+    tick(window, {window.checkBox_4, window.checkBox_5, window.checkBox_6});
     window.textBrowser->clear();
     window.pushButton_3->click();
 
@@ -381,16 +406,32 @@ void TestFetch::silentStoreHitsTimeLimitWindowStaysUsable()
         window.textBrowser->toPlainText().count(QStringLiteral("当前任务尚未完成，请稍后再试！")),
         2);
 
-    waitForFetch(window);
-    QVERIFY(clock.elapsed() >= GetProduct::requestTimeoutMs - 1000);
-    const QString log = window.textBrowser->toPlainText();
-    QVERIFY2(log.contains(QStringLiteral("第 1 类商品信息获取失败")), qPrintable(log));
+    QTRY_VERIFY_WITH_TIMEOUT(finished(window), 90000);
+    QTest::qWait(50);
+    QVERIFY(clock.elapsed() >= GetProduct::idleTimeoutMs);
+    const QStringList log = logLines(window);
+    QVERIFY2(!log.contains(QStringLiteral("第 1 类商品信息获取失败：超时")),
+             qPrintable(log.join(QLatin1Char('|'))));
+    QVERIFY2(log.contains(QStringLiteral("第 2 类商品信息获取失败：内容过大（超过 64 MB）")),
+             qPrintable(log.join(QLatin1Char('|'))));
+    QVERIFY2(log.contains(QStringLiteral("第 3 类商品信息获取失败：超时（15 秒未收到数据）")),
+             qPrintable(log.join(QLatin1Char('|'))));
+    QCOMPARE(column(window.tableWidget, 0), QStringList{QStringLiteral("慢")});
 }
 
 void TestFetch::preview()
 {
     const QString origin = QStringLiteral("//%1").arg(FakeStore::host());
     FakeStore::writeFile(QStringLiteral("red.png"), pngOf(Qt::red));
+    // A few dozen KB that would unpack to 256 million pixels.
+    QImage huge(16000, 16000, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray bomb;
+    QBuffer bombBuffer(&bomb);
+    bombBuffer.open(QIODevice::WriteOnly);
+    QVERIFY(huge.save(&bombBuffer, "PNG"));
+    huge = QImage();
+    FakeStore::writeFile(QStringLiteral("bomb.png"), bomb);
     FakeStore::setRoutes(QJsonObject{
         {pathFor("3"), answer(categoryBody(
                            {product(QStringLiteral("图"), QStringLiteral("3"), QStringLiteral("1"),
@@ -398,7 +439,16 @@ void TestFetch::preview()
                             product(QStringLiteral("文"), QStringLiteral("2"), QStringLiteral("2"),
                                     0, origin + QStringLiteral("/text")),
                             product(QStringLiteral("断"), QStringLiteral("1"), QStringLiteral("3"),
-                                    0, QStringLiteral("//127.0.0.1:1/x.png"))}))},
+                                    0, QStringLiteral("//127.0.0.1:1/x.png")),
+                            product(QStringLiteral("尽"), QStringLiteral("0"), QStringLiteral("4"),
+                                    0, origin + QStringLiteral("/endless.png")),
+                            product(QStringLiteral("炸"), QStringLiteral("0"), QStringLiteral("5"),
+                                    0, origin + QStringLiteral("/bomb.png"))}))},
+        {QStringLiteral("/endless.png"), QJsonObject{{QStringLiteral("endless"), true}}},
+        {QStringLiteral("/bomb.png"),
+         QJsonObject{{QStringLiteral("body_file"), QStringLiteral("bomb.png")},
+                     {QStringLiteral("headers"),
+                      QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}}}}},
         {QStringLiteral("/red.png"),
          QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")},
                      {QStringLiteral("headers"),
@@ -409,7 +459,7 @@ void TestFetch::preview()
     tick(window, {window.checkBox_4});
     window.pushButton_3->click();
     waitForFetch(window);
-    QCOMPARE(window.tableWidget->rowCount(), 3);
+    QCOMPARE(window.tableWidget->rowCount(), 5);
     QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
 
     window.tableWidget->selectRow(0);
@@ -424,6 +474,16 @@ void TestFetch::preview()
     QVERIFY(!window.label->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(window.textBrowser->toPlainText().count(QLatin1Char('\n')), 0);
     QVERIFY(window.textBrowser->toPlainText().startsWith(QStringLiteral("商品图片下载失败")));
+
+    // a picture without end, and one that would unpack to gigabytes, are refused
+    // and leave it as it was
+    window.textBrowser->clear();
+    window.tableWidget->selectRow(3);
+    window.tableWidget->selectRow(4);
+    QCOMPARE(logLines(window),
+             QStringList({QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）"),
+                          QStringLiteral("商品图片过大（16000×16000 像素），不予显示")}));
+    QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
 
     // a body that is not an image blanks it
     window.tableWidget->selectRow(1);

@@ -477,6 +477,8 @@ void TestCookieFile::requestHeader_data()
 {
     QTest::addColumn<CookieMap>("map");
     QTest::addColumn<QByteArray>("expected");
+    // The log line naming what was left out; empty when nothing was.
+    QTest::addColumn<QString>("notice");
 
     const auto mapOf = [](const CookieList &list) {
         CookieMap m;
@@ -487,20 +489,21 @@ void TestCookieFile::requestHeader_data()
     const QString a = QStringLiteral("a");
     const QString one = QStringLiteral("1");
 
-    QTest::newRow("empty map") << CookieMap() << QByteArray();
+    QTest::newRow("empty map") << CookieMap() << QByteArray() << QString();
     QTest::newRow("map order, values exactly as stored")
         << mapOf({{QStringLiteral("z"), QStringLiteral(" x=y; \"q\" ")},
                   {a, one},
                   {QString(), QString()}})
-        << QByteArray("z= x=y; \"q\" ; a=1; =");
+        << QByteArray("z= x=y; \"q\" ; a=1; =") << QString();
     QTest::newRow("repeated name: first place, later value")
         << mapOf({{a, one}, {QStringLiteral("b"), QStringLiteral("2")}, {a, QStringLiteral("3")}})
-        << QByteArray("a=3; b=2");
+        << QByteArray("a=3; b=2") << QString();
     QTest::newRow("Latin-1 kept as one byte")
-        << mapOf({{a, QStringLiteral("é")}}) << QByteArray("a=\xe9");
+        << mapOf({{a, QStringLiteral("é")}}) << QByteArray("a=\xe9") << QString();
     QTest::newRow("CR LF in value cannot add a header")
         << mapOf({{QStringLiteral("evil"), QStringLiteral("1\r\nX-Injected: 1")}, {a, one}})
-        << QByteArray("a=1");
+        << QByteArray("a=1")
+        << QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：'evil'");
     QTest::newRow("control characters and outside Latin-1 left out")
         << mapOf({{QStringLiteral("lf\n"), one},
                   {QStringLiteral("nul"), QStringLiteral("x") + QChar(0)},
@@ -511,17 +514,24 @@ void TestCookieFile::requestHeader_data()
                   {QStringLiteral("登录"), one},
                   {QStringLiteral("zh"), QStringLiteral("值")},
                   {QStringLiteral("sur"), QString(QChar(0xd800))}})
-        << QByteArray("a=1");
-    QTest::newRow("all left out") << mapOf({{a, QStringLiteral("\n")}}) << QByteArray();
+        << QByteArray("a=1")
+        << QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送："
+                          "'lf\\n'、'nul'、'tab'、'del'、'cr'、'登录'、'zh'、'sur'");
+    QTest::newRow("all left out") << mapOf({{a, QStringLiteral("\n")}}) << QByteArray()
+                                  << QStringLiteral(
+                                         "以下 Cookie 含有不能放进请求头的字符，未发送：'a'");
 }
 
 void TestCookieFile::requestHeader()
 {
     QFETCH(CookieMap, map);
     QFETCH(QByteArray, expected);
-    const QByteArray header = CookieFile::requestHeader(map);
+    QFETCH(QString, notice);
+    QStringList leftOut;
+    const QByteArray header = CookieFile::requestHeader(map, &leftOut);
     QCOMPARE(header, expected);
     QCOMPARE(header.isEmpty(), expected.isEmpty());
+    QCOMPARE(leftOut.isEmpty() ? QString() : CookieFile::leftOutNotice(leftOut), notice);
 }
 
 QTEST_GUILESS_MAIN(TestCookieFile)

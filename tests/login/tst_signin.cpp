@@ -1,5 +1,6 @@
 // Signing in inside the embedded browser, saving the cookies, and the account
 // check, against the fake store.
+#include "app/httpclient.h"
 #include "app/main.h"
 #include "login/accountcheck.h"
 #include "login/cookiefile.h"
@@ -22,6 +23,8 @@
 #include <QWebEngineProfile>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(CookieList)
 
 class TestSignIn : public QObject
 {
@@ -174,36 +177,80 @@ void TestSignIn::saveBeforeSigningInKeepsASavedSignIn()
 void TestSignIn::accountCheck_data()
 {
     QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<CookieList>("saved");
     QTest::addColumn<QString>("message");
+    // The Cookie header of the order list request; null: no request reached the store.
+    QTest::addColumn<QString>("sent");
+    // What the log pane shows afterwards.
+    QTest::addColumn<QString>("log");
+
+    const CookieList signedIn = {{QStringLiteral("sid"), QStringLiteral("abc")},
+                                 {QStringLiteral("theme"), QStringLiteral("b2c")}};
+    const QString both = QStringLiteral("sid=abc; theme=b2c");
     QTest::newRow("marker in a form")
-        << page(QStringLiteral("<form>请输入验证码</form>")) << AccountCheck::expiredMessage();
-    QTest::newRow("marker anywhere")
-        << page(QStringLiteral("<p>x</p><!-- 验证码 -->")) << AccountCheck::expiredMessage();
-    QTest::newRow("order list") << page(QStringLiteral("<p>我的订单</p>"))
-                                << AccountCheck::signedInMessage();
-    QTest::newRow("error page without marker")
-        << page(QStringLiteral("server error"), 500) << AccountCheck::signedInMessage();
-    QTest::newRow("empty body") << page(QString()) << AccountCheck::signedInMessage();
+        << page(QStringLiteral("<form>请输入验证码</form>")) << signedIn
+        << AccountCheck::expiredMessage() << both << QString();
+    QTest::newRow("marker anywhere") << page(QStringLiteral("<p>x</p><!-- 验证码 -->")) << signedIn
+                                     << AccountCheck::expiredMessage() << both << QString();
+    QTest::newRow("order list") << page(QStringLiteral("<p>我的订单</p>")) << signedIn
+                                << AccountCheck::signedInMessage() << both << QString();
+    QTest::newRow("empty body") << page(QString()) << signedIn << AccountCheck::signedInMessage()
+                                << both << QString();
     QJsonObject gbk = page(QString());
     gbk.remove(QStringLiteral("body"));
     gbk[QStringLiteral("headers")] =
         QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=GBK")}};
     gbk[QStringLiteral("body_file")] = QStringLiteral("gbk.html");
-    QTest::newRow("marker in GBK") << gbk << AccountCheck::expiredMessage();
+    QTest::newRow("marker in GBK")
+        << gbk << signedIn << AccountCheck::expiredMessage() << both << QString();
+
+    // An error status is no verdict: the box says the check could not be made.
+    QTest::newRow("error page without marker")
+        << page(QStringLiteral("server error"), 500) << signedIn
+        << QStringLiteral("无法检测账号状态：HTTP 状态 500") << both << QString();
+    QTest::newRow("error status after a redirect")
+        << QJsonObject{{QStringLiteral("redirect"), QStringLiteral("/no/such/page")}} << signedIn
+        << QStringLiteral("无法检测账号状态：HTTP 状态 404") << both << QString();
+    // What a store answers to a Cookie header too large for it.
+    const QString large(60000, QLatin1Char('x'));
+    QTest::newRow("431 for a large Cookie header")
+        << page(QStringLiteral("Request Header Fields Too Large"), 431)
+        << CookieList{{QStringLiteral("sid"), large}}
+        << QStringLiteral("无法检测账号状态：HTTP 状态 431") << QStringLiteral("sid=") + large
+        << QString();
+    // Too large to send at all: never a request without the cookies instead.
+    const int tooLong = HttpClient::maxCookieHeaderBytes - 3;
+    QTest::newRow("Cookie header too large to send")
+        << page(QStringLiteral("<p>我的订单</p>"))
+        << CookieList{{QStringLiteral("sid"), QString(tooLong, QLatin1Char('x'))}}
+        << QStringLiteral("无法检测账号状态：Cookie 过长（%1 字节，上限 %2 字节），未发送请求")
+               .arg(HttpClient::maxCookieHeaderBytes + 1)
+               .arg(HttpClient::maxCookieHeaderBytes)
+        << QString() << QString();
+    // The store sees no sign-in and says so; the log tells why.
+    QTest::newRow("sign-in cookie left out")
+        << page(QStringLiteral("<form>请输入验证码</form>"))
+        << CookieList{{QStringLiteral("sid"), QStringLiteral("a\r\nb")},
+                      {QStringLiteral("theme"), QStringLiteral("b2c")}}
+        << AccountCheck::expiredMessage() << QStringLiteral("theme=b2c")
+        << QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：'sid'");
 }
 
 void TestSignIn::accountCheck()
 {
     QFETCH(QJsonObject, answer);
+    QFETCH(CookieList, saved);
     QFETCH(QString, message);
+    QFETCH(QString, sent);
+    QFETCH(QString, log);
     // 验证码 in GBK
     FakeStore::writeFile(QStringLiteral("gbk.html"), QByteArray("<p>\xd1\xe9\xd6\xa4\xc2\xeb</p>"));
     FakeStore::setRoutes(QJsonObject{{QStringLiteral("/order/orderList.do"), answer}});
-    writeCookieFile({{QStringLiteral("sid"), QStringLiteral("abc")},
-                     {QStringLiteral("theme"), QStringLiteral("b2c")}});
+    writeCookieFile(saved);
     FakeStore::clearRequests();
 
     MainWindow window;
+    window.textBrowser->clear();
     BoxSeen seen;
     answerNextBox(&seen, QMessageBox::No);
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
@@ -213,6 +260,7 @@ void TestSignIn::accountCheck()
     QCOMPARE(seen.buttons.size(), 2);
     QVERIFY(seen.buttons.contains(QStringLiteral("确定")));
     QVERIFY(seen.buttons.contains(QStringLiteral("取消")));
+    QCOMPARE(window.textBrowser->toPlainText(), log);
 
     const auto requests = FakeStore::requests();
     QVector<FakeStore::Request> orders;
@@ -220,9 +268,13 @@ void TestSignIn::accountCheck()
         if (r.path == QStringLiteral("/order/orderList.do"))
             orders << r;
     }
+    if (sent.isNull()) {
+        QVERIFY(orders.isEmpty());
+        return;
+    }
     QCOMPARE(orders.size(), 1);
     QVERIFY(orders[0].hasCookie);
-    QCOMPARE(orders[0].cookie, QStringLiteral("sid=abc; theme=b2c"));
+    QCOMPARE(orders[0].cookie, sent);
 }
 
 void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()

@@ -15,9 +15,13 @@ DIR/routes.json (optional, read again on every request) maps a request target
 an answer; every field is optional:
     {"status": 200, "headers": {"Content-Type": "..."}, "body": "UTF-8 text",
      "body_file": "file in DIR", "set_cookies": ["a=1; Path=/"],
-     "redirect": "URL (302 unless status is given)", "delay_ms": 1000}
+     "redirect": "URL (302 unless status is given)", "delay_ms": 1000,
+     "trickle_ms": 500, "trickle_bytes": 64, "endless": true}
 A body without a Content-Type header goes as "text/html; charset=utf-8";
 "Content-Type": null sends none. A huge delay_ms means the answer never comes.
+trickle_ms sends the body trickle_bytes (default 64) at a time with that pause
+between pieces. endless sends the body (64 KiB of "x" when empty) over and over,
+without a length, until the client hangs up.
 
 Built-in pages for targets without a route:
     /ids/login        sign-in form (input "user", button "submit") posting to /ids/dologin
@@ -178,7 +182,12 @@ class Handler(BaseHTTPRequestHandler):
         delay_ms = route.get("delay_ms")
         if delay_ms:
             time.sleep(min(float(delay_ms) / 1000.0, MAX_DELAY_S))
-        self.send(status, body, headers, route.get("set_cookies") or [])
+        cookies = route.get("set_cookies") or []
+        if route.get("endless"):
+            self.send_endless(status, body or b"x" * 65536, headers, cookies)
+        else:
+            self.send(status, body, headers, cookies, float(route.get("trickle_ms") or 0),
+                      int(route.get("trickle_bytes") or 64))
 
     def answer_builtin(self, path):
         html = {"Content-Type": "text/html; charset=utf-8"}
@@ -199,7 +208,23 @@ class Handler(BaseHTTPRequestHandler):
             self.send(404, ("not found: %s\n" % path).encode("utf-8"),
                       {"Content-Type": "text/plain; charset=utf-8"})
 
-    def send(self, status, body, headers, cookies=()):
+    def send_endless(self, status, block, headers, cookies):
+        self.close_connection = True
+        self.send_response(status)
+        for name, value in headers.items():
+            if value is not None and name.lower() != "content-length":
+                self.send_header(name, str(value))
+        for cookie in cookies:
+            self.send_header("Set-Cookie", cookie)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(block)
+        except (OSError, ValueError):
+            pass  # the client hung up
+
+    def send(self, status, body, headers, cookies=(), trickle_ms=0.0, trickle_bytes=64):
         no_body = status in (204, 304) or 100 <= status < 200
         self.send_response(status)
         for name, value in headers.items():
@@ -211,7 +236,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if not no_body and self.command != "HEAD":
-            self.wfile.write(body)
+            if trickle_ms > 0:
+                for start in range(0, len(body), trickle_bytes):
+                    if start:
+                        time.sleep(trickle_ms / 1000.0)
+                    self.wfile.write(body[start:start + trickle_bytes])
+                    self.wfile.flush()
+            else:
+                self.wfile.write(body)
         self.wfile.flush()
 
 
