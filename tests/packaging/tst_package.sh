@@ -33,7 +33,8 @@ for f in usr/share/varnick/resouses/app.svg usr/share/varnick/resouses/0.svg \
     usr/share/icons/hicolor/scalable/apps/varnick.svg \
     usr/share/applications/varnick.desktop \
     usr/share/metainfo/io.github.varnick.varnick.metainfo.xml \
-    usr/share/doc/varnick/copyright usr/share/doc/varnick/changelog.gz; do
+    usr/share/doc/varnick/copyright usr/share/doc/varnick/changelog.gz \
+    usr/share/man/man1/varnick.1.gz; do
     [[ $(mode_of "$f") == -rw-r--r-- ]] || problem "$f missing or of the wrong mode"
 done
 
@@ -45,9 +46,6 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.varnick.varni
     problem "appstreamcli validate"
 grep -q '@VARNICK' "$root/usr/bin/varnick" && problem "launcher holds an unreplaced placeholder"
 
-# Accepted warnings:
-#   no-manual-page: the program has no options to document.
-lintian --tag-display-limit 0 --fail-on error,warning \
-    --suppress-tags no-manual-page "$deb" || problem "lintian"
+lintian --tag-display-limit 0 --fail-on error,warning "$deb" || problem "lintian"
 
 exit "$fail"
