@@ -13,13 +13,14 @@ if [[ -z ${VARNICK_LAUNCHER_ISOLATED:-} ]]; then
         exit 77
     fi
     export VARNICK_LAUNCHER_ISOLATED=1
-    exec unshare -n xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$deb"
+    exec unshare -n bash "$0" "$deb"
 fi
 
 t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-launcher.XXXXXX")
 pids=()
+xvfb=
 cleanup() {
-    for p in "${pids[@]}"; do
+    for p in "${pids[@]}" $xvfb; do
         kill "$p" 2>/dev/null || true
         wait "$p" 2>/dev/null || true
     done
@@ -30,6 +31,15 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$t/display" 2>"$t/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [[ -s $t/display ]] && break
+    sleep 0.1
+done
+[[ -s $t/display ]] || fail "Xvfb did not start: $(cat "$t/xvfb.log")"
+export DISPLAY=:$(tr -d '[:space:]' <"$t/display")
 
 dpkg-deb -x "$deb" "$t/root"
 launcher=$t/root/usr/bin/varnick
@@ -62,9 +72,10 @@ check_folder() {
     [[ -f $1/resouses/app.svg ]] || fail "$1/resouses/app.svg missing"
 }
 
-# Default folder: ~/.local/share/varnick.
+# Default folder: ~/.local/share/varnick; started as the menu entry says.
 new_user plain
-"$launcher" &
+read -ra menu_command < <(sed -n 's/^Exec=//p' "$t/root/usr/share/applications/varnick.desktop")
+PATH=$t/root/usr/bin:$PATH "${menu_command[@]}" &
 program=$!
 pids+=("$program")
 wid=$(window_of "$program")
@@ -85,15 +96,17 @@ grep -qx '关键词 = k' "$dir/config.ini" 2>/dev/null || fail "no config.ini wi
 "$launcher" &
 second=$!
 pids+=("$second")
+# The launcher's own helpers come and go first; wait for the message's.
 notice=
 for _ in $(seq 100); do
-    notice=$(pgrep -P "$second" || true)
+    for child in $(pgrep -P "$second" || true); do
+        [[ $(readlink "/proc/$child/exe" || true) == */varnick-running ]] && notice=$child
+    done
     [[ -n $notice ]] && break
+    kill -0 "$second" 2>/dev/null || break
     sleep 0.1
 done
 [[ -n $notice ]] || fail "the second start shows no message"
-[[ $(readlink "/proc/$notice/exe") == */varnick-running ]] ||
-    fail "the second start runs $(readlink "/proc/$notice/exe")"
 timeout 30 xdotool search --sync --all --onlyvisible --pid "$notice" --name "$title" >/dev/null ||
     fail "the second start's message box is not shown"
 kill "$notice"
