@@ -14,7 +14,7 @@ if [ "${1:-app}" = package ] || [ "${1:-app}" = test ]; then
 fi
 if [ "${1:-app}" = test ]; then
     packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
-    packages+=(lintian desktop-file-utils appstream xdotool)
+    packages+=(lintian desktop-file-utils appstream xdotool procps)
 fi
 
 missing=()

@@ -23,6 +23,8 @@ for p in libc6 libcurl4 libqt5widgets5 libqt5webenginewidgets5 libqt5svg5 \
     grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || problem "Depends lacks $p"
 done
 
+[[ $(dpkg-deb -f "$deb" Recommends) == xdg-utils ]] || problem "Recommends is not xdg-utils"
+
 listing=$(dpkg-deb -c "$deb")
 mode_of() { awk -v f="./$1" '$6 == f { print $1 }' <<<"$listing"; }
 for f in usr/bin/varnick usr/libexec/varnick/varnick usr/libexec/varnick/varnick-running; do
