@@ -39,7 +39,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -s $t/display ]] || fail "Xvfb did not start: $(cat "$t/xvfb.log")"
-export DISPLAY=:$(tr -d '[:space:]' <"$t/display")
+DISPLAY=:$(tr -d '[:space:]' <"$t/display")
+export DISPLAY
 
 dpkg-deb -x "$deb" "$t/root"
 launcher=$t/root/usr/bin/varnick
