@@ -17,6 +17,10 @@ inline QString workerBusy()
 {
     return QStringLiteral("当前任务尚未完成，请稍后再试！");
 }
+inline QString alreadyRunning()
+{
+    return QStringLiteral("Varnick 已在运行，请使用已打开的窗口。");
+}
 
 // Reading the program's own files; name is the file's name.
 inline QString fileMissing(const QString &name)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing, and nothing else.
-# Usage: install-deps.sh app|test
+# Usage: install-deps.sh app|package|test
 set -euo pipefail
 
 packages=(
@@ -9,8 +9,12 @@ packages=(
     libcurl4-openssl-dev ca-certificates rapidjson-dev
     fonts-arphic-uming
 )
+if [ "${1:-app}" = package ] || [ "${1:-app}" = test ]; then
+    packages+=(dpkg-dev file)
+fi
 if [ "${1:-app}" = test ]; then
     packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
+    packages+=(lintian desktop-file-utils appstream xdotool procps)
 fi
 
 missing=()
