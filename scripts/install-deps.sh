@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing, and nothing else.
-# Usage: install-deps.sh app|test
+# Usage: install-deps.sh app|test|fuzz
 set -euo pipefail
 
 packages=(
@@ -9,9 +9,11 @@ packages=(
     libcurl4-openssl-dev ca-certificates rapidjson-dev
     fonts-arphic-uming
 )
-if [ "${1:-app}" = test ]; then
-    packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
-fi
+case "${1:-app}" in
+test) packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev) ;;
+# clang with its sanitizer and libFuzzer runtimes (libclang_rt.fuzzer)
+fuzz) packages+=(clang-14 libclang-rt-14-dev python3) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
