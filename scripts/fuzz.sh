@@ -9,7 +9,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=$root/build-fuzz
-bash "$root/scripts/install-deps.sh" app
 bash "$root/scripts/install-deps.sh" fuzz
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
     -DVARNICK_FUZZ=ON -DVARNICK_TESTS=OFF >/dev/null
