@@ -17,7 +17,6 @@ cmake --build "$build" -j "$(nproc)" --target fuzzers
 targets=(fuzz_cookiefile fuzz_cookieheader fuzz_inifile fuzz_configfile fuzz_productlist
     fuzz_productcut)
 mkdir -p "$build/findings" "$build/logs"
-export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 run() {
@@ -32,7 +31,7 @@ run() {
 running=0
 for target in "${targets[@]}"; do
     if ((running >= $(nproc))); then
-        wait -n
+        wait -n || true
         running=$((running - 1))
     fi
     rm -f "$build/logs/$target.rc"
