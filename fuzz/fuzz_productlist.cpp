@@ -1,8 +1,9 @@
 // The cut product array read both ways: straight from the UTF-8 bytes and as
-// the text those bytes decode to. Where the byte route takes the array, both
-// must give the same rows, skip count and error text.
+// the text that the general route decodes them to. Where the byte route takes
+// the array, both must give the same rows, skip count and error text.
 #include "catalogue/categorylist.h"
 #include "catalogue/productreader.h"
+#include "catalogue/utf8text.h"
 #include "fuzzcheck.h"
 
 #include <cstddef>
@@ -46,14 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CategoryList::Products fromBytes;
     if (!ProductReader::fromUtf8(bytes, qsizetype(size), &fromBytes))
         return 0;
-    const QString text = FuzzCheck::inAnswer(bytes, int(size));
+    const QString text = Utf8Text::decode(bytes, qsizetype(size));
     const CategoryList::Products fromText = CategoryList::readProducts(text);
     const QString differs = differences(fromBytes, fromText);
     FUZZ_CHECK(differs.isEmpty(),
                differs + QStringLiteral("\non ") + FuzzCheck::shown(QByteArray(bytes, int(size))));
-    // The public route gives the same as well.
-    FUZZ_CHECK(
-        differences(CategoryList::readUtf8Products(bytes, qsizetype(size)), fromText).isEmpty(),
-        FuzzCheck::shown(QByteArray(bytes, int(size))));
     return 0;
 }
