@@ -1,7 +1,10 @@
 // cookie.txt: whatever parse accepts, render writes in a form that reads back
-// as the same records, and writing that again gives the same bytes.
+// as the same records, and writing that again gives the same bytes. And text
+// written raw between quotes reads back character for character.
 #include "fuzzcheck.h"
 #include "login/cookiefile.h"
+
+#include <QTextCodec>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +20,32 @@ QString listText(const CookieList &list)
     return text;
 }
 
+// The input less quotes and backslashes, when that is valid UTF-8, as a name
+// written raw: it must read as exactly its characters.
+void checkRawName(const QByteArray &input)
+{
+    QByteArray raw = input;
+    raw.replace('\'', QByteArray()).replace('\\', QByteArray());
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // keeps U+FEFF
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(raw.constData(), raw.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return;
+    const QByteArray content = "[{'name': '" + raw + "', 'value': ''}]";
+    CookieList list;
+    QString error;
+    FUZZ_CHECK(CookieFile::parse(content, &list, &error), error + FuzzCheck::shown(content));
+    FUZZ_CHECK(list.size() == 1 && list.at(0).name == text,
+               QStringLiteral("read ") + listText(list) + QStringLiteral("\nexpected ") +
+                   FuzzCheck::shown(text));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), int(size));
+    checkRawName(content);
     CookieList first;
     QString error;
     if (!CookieFile::parse(content, &first, &error)) {
