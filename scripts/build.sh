@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (Release with debug info).
+# Configures and builds into ./build (Release with debug info), or into the
+# folder that VARNICK_BUILD_DIR names.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
+build=${VARNICK_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing, and nothing else.
-# Usage: install-deps.sh app|package|test
+# Usage: install-deps.sh app|package|test|fuzz
 set -euo pipefail
 
 packages=(
@@ -9,13 +9,15 @@ packages=(
     libcurl4-openssl-dev ca-certificates rapidjson-dev
     fonts-arphic-uming
 )
-if [ "${1:-app}" = package ] || [ "${1:-app}" = test ]; then
-    packages+=(dpkg-dev file)
-fi
-if [ "${1:-app}" = test ]; then
+case "${1:-app}" in
+package) packages+=(dpkg-dev file) ;;
+test)
     packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
-    packages+=(lintian desktop-file-utils appstream xdotool procps)
-fi
+    packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool procps)
+    ;;
+# clang with its sanitizer and libFuzzer runtimes (libclang_rt.fuzzer)
+fuzz) packages+=(clang-14 libclang-rt-14-dev python3) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

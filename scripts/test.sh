@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite headless:
 # ctest under one Xvfb, with the real web engine.
+#
+# test.sh --sanitize [CTEST ARGS...]: the same suite built with AddressSanitizer
+# and UndefinedBehaviorSanitizer into build-sanitize/; any report fails its test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+options=(-DVARNICK_TESTS=ON)
+if [ "${1:-}" = --sanitize ]; then
+    shift
+    build=$root/build-sanitize
+    options+=(-DVARNICK_SANITIZE=ON)
+fi
 bash "$root/scripts/install-deps.sh" test
-bash "$root/scripts/build.sh" -DVARNICK_TESTS=ON
-cd "$root/build"
+VARNICK_BUILD_DIR=$build bash "$root/scripts/build.sh" "${options[@]}"
+cd "$build"
 exec xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 2 "$@"

@@ -1,0 +1,88 @@
+// config.ini: the six values written and read back. Two kinds of input, told
+// apart by the first byte: a file, whose values are read, written and must read
+// back as read; or six values of the form's range, which must read back as
+// the form gives them (line breaks and commas split keywords, outer blanks go).
+#include "fuzzcheck.h"
+#include "settings/formsettings.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QString settingsText(const FormSettings &s)
+{
+    return QStringLiteral("include %1 (%2), exclude %3 (%4), sort %5, categories %6 %7 %8 %9")
+        .arg(FuzzCheck::shown(s.includeKeywords))
+        .arg(s.includeSwitch)
+        .arg(FuzzCheck::shown(s.excludeKeywords))
+        .arg(s.excludeSwitch)
+        .arg(s.sortId)
+        .arg(s.categories[0])
+        .arg(s.categories[1])
+        .arg(s.categories[2])
+        .arg(s.categories[3]);
+}
+
+// What the keyword box shows after its text was written and read.
+QString readBack(const QString &keywords)
+{
+    QString value = keywords;
+    value.replace(QLatin1String("\r\n"), QLatin1String(","));
+    value.replace(QLatin1Char('\r'), QLatin1Char(','));
+    value.replace(QLatin1Char('\n'), QLatin1Char(','));
+    value = value.trimmed();
+    value.replace(QLatin1Char(','), QLatin1Char('\n'));
+    return value;
+}
+
+void checkReadsBack(const FormSettings &written, const FormSettings &expected)
+{
+    for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
+        const QByteArray file = ConfigFile::render(written, eol);
+        bool complete = false;
+        const FormSettings read = ConfigFile::parse(file, &complete);
+        FUZZ_CHECK(complete, FuzzCheck::shown(file));
+        FUZZ_CHECK(read == expected, QStringLiteral("read back ") + settingsText(read) +
+                                         QStringLiteral("\nexpected ") + settingsText(expected) +
+                                         QStringLiteral("\nfile ") + FuzzCheck::shown(file));
+    }
+}
+
+QString keywords(FuzzedDataProvider &input)
+{
+    const std::string bytes = input.ConsumeRandomLengthString(256);
+    return QString::fromUtf8(bytes.data(), int(bytes.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    if (data[0] & 1) {
+        const QByteArray content(reinterpret_cast<const char *>(data + 1), int(size - 1));
+        const FormSettings read = ConfigFile::parse(content, nullptr);
+        checkReadsBack(read, read);
+        return 0;
+    }
+
+    FuzzedDataProvider input(data + 1, size - 1);
+    FormSettings settings;
+    settings.includeSwitch = input.ConsumeIntegral<int>();
+    settings.excludeSwitch = input.ConsumeIntegral<int>();
+    settings.sortId = input.ConsumeBool() ? -2 : -3;
+    for (int &state : settings.categories)
+        state = input.ConsumeIntegralInRange(0, 2);
+    settings.includeKeywords = keywords(input);
+    settings.excludeKeywords = keywords(input);
+
+    FormSettings expected = settings;
+    expected.includeKeywords = readBack(settings.includeKeywords);
+    expected.excludeKeywords = readBack(settings.excludeKeywords);
+    checkReadsBack(settings, expected);
+    return 0;
+}

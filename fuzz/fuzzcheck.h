@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
+// A broken property is a crash for libFuzzer: it saves the input that led here.
+#define FUZZ_CHECK(condition, what)                                                                \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            FuzzCheck::fail(#condition, what, __FILE__, __LINE__);                                 \
+    } while (false)
+
+namespace FuzzCheck {
+
+[[noreturn]] inline void fail(const char *condition, const QString &what, const char *file,
+                              int line)
+{
+    std::fprintf(stderr, "%s:%d: property broken: %s\n%s\n", file, line, condition,
+                 what.toUtf8().constData());
+    std::abort();
+}
+
+// Bytes as a percent-encoded line, readable whatever they hold.
+inline QString shown(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toPercentEncoding(" {}[]'\":,"));
+}
+
+inline QString shown(const QString &text)
+{
+    return shown(text.toUtf8());
+}
+
+// The text that bytes make inside a decoded answer: every byte counts (NUL too),
+// and a byte-order mark is a character like any other there.
+inline QString inAnswer(const char *data, int size)
+{
+    const QByteArray padded = QByteArray(" ") + QByteArray(data, size);
+    return QString::fromUtf8(padded.constData(), padded.size()).mid(1);
+}
+
+} // namespace FuzzCheck
