@@ -10,7 +10,7 @@ packages=(
     fonts-arphic-uming
 )
 if [ "${1:-app}" = test ]; then
-    packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
+    packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev libsimdjson-dev)
 fi
 
 missing=()
