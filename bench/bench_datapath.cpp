@@ -3,11 +3,6 @@
 #include "bench/bench_workload.h"
 #include "catalogue/productlist.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
-#include <QStringList>
-
 #include <benchmark/benchmark.h>
 
 // One fetch's data path: four category answers of 1,000 products each to the
