@@ -57,4 +57,38 @@ void BM_Display(benchmark::State &state)
 }
 BENCHMARK(BM_Display)->Unit(benchmark::kMillisecond);
 
+// The floor: the same table and texts, filled with setRowCount and setItem.
+void BM_Display_Bare(benchmark::State &state)
+{
+    const ProductRows rows = sampleRows(4000);
+    QVector<QStringList> texts;
+    for (const ProductRow &row : rows) {
+        QStringList cells;
+        for (int m = 0; m < ProductRow::columnCount; ++m)
+            cells.append(row.display(m));
+        texts.append(cells);
+    }
+    QTableWidget table;
+    setUp(table);
+    table.verticalHeader()->setDefaultSectionSize(30);
+    table.show();
+    for (auto _ : state) {
+        table.setRowCount(texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            for (int m = 0; m < ProductRow::columnCount; ++m) {
+                auto *item = new QTableWidgetItem(texts.at(i).at(m));
+                item->setTextAlignment(Qt::AlignCenter);
+                table.setItem(i, m, item);
+            }
+        }
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        table.setRowCount(0);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows.size());
+}
+BENCHMARK(BM_Display_Bare)->Unit(benchmark::kMillisecond);
+
 } // namespace

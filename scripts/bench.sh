@@ -1,13 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the benchmarks (varnick_bench).
-# Extra arguments go to Google Benchmark, e.g. --benchmark_repetitions=5.
+# Installs what is missing, builds, and measures beside each baseline:
+#   varnick_bench (data path, table; simdjson visit and bare fill beside them),
+#   the CPython pipeline on the same answers (bench/pipeline.py),
+#   start-up and peak memory against a bare web view (bench/startup.py);
+# then prints every ratio from the medians (bench/ratios.py).
+# Extra arguments go to Google Benchmark, e.g. --benchmark_filter=DataPath.
+# BENCH_REPETITIONS (default 7) and STARTUP_ROUNDS (default 7) set the rounds.
 # VARNICK_BENCH_BODIES may name a folder of four category answers 3, 1, 2, 4.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" test
 bash "$root/scripts/build.sh" -DVARNICK_TESTS=ON
-bench=("$root/build/bench/varnick_bench" "$@")
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a "${bench[@]}"
+
+out=$root/build/bench
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1600x1000x24")
+
+"${display[@]}" "$out/varnick_bench" --benchmark_repetitions="${BENCH_REPETITIONS:-7}" \
+    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+    --benchmark_out="$out/results.json" --benchmark_out_format=json "$@"
+
+answers=$(mktemp -d)
+trap 'rm -rf "$answers"' EXIT
+if [ -n "${VARNICK_BENCH_BODIES:-}" ]; then
+    cp "$VARNICK_BENCH_BODIES"/{3,1,2,4} "$answers"
+else
+    "$out/varnick_bench_answers" "$answers" 1000
 fi
-exec "${bench[@]}"
+python3 "$root/bench/pipeline.py" "$answers" >"$out/pipeline.json"
+
+bash "$root/tests/support/make_test_ca.sh" "$out/ca"
+"${display[@]}" bash "$root/tests/support/sandbox.sh" "$out/ca" "$root/resouses" \
+    "$(command -v python3)" "$root/bench/startup.py" "${STARTUP_ROUNDS:-7}" \
+    varnick="$root/build/varnick" bare="$out/varnick_bare_window" >"$out/startup.json"
+
+echo
+python3 "$root/bench/ratios.py" "$out/results.json" "$out/pipeline.json" "$out/startup.json"

@@ -12,7 +12,7 @@ packages=(
 case "${1:-app}" in
 package) packages+=(dpkg-dev file) ;;
 test)
-    packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev)
+    packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev libsimdjson-dev)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool procps)
     ;;
 # clang with its sanitizer and libFuzzer runtimes (libclang_rt.fuzzer)
