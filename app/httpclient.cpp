@@ -3,8 +3,6 @@
 #include "app/messages.h"
 #include "app/utf8.h"
 
-#include <QTextCodec>
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -84,13 +82,6 @@ int checkProgress(void *userdata, curl_off_t, curl_off_t received, curl_off_t, c
 bool isAborted(const HttpRequest &request)
 {
     return request.abort && request.abort->load();
-}
-
-// A header value must not be able to start a header line of its own.
-bool isHeaderSafe(const QByteArray &value)
-{
-    return std::none_of(value.begin(), value.end(),
-                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 QString libraryText(CURLcode code, const char *detail)
@@ -221,11 +212,7 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
 
 QString HttpResponse::text() const
 {
-    if (QTextCodec *codec = HttpClient::codecFor(charset))
-        return codec->toUnicode(body);
-    if (std::optional<QString> text = Utf8::decode(body))
-        return *text;
-    return QString::fromUtf8(body.constData(), body.size());
+    return Utf8::decodeBody(body, charset);
 }
 
 QString HttpResponse::failure() const
@@ -239,17 +226,11 @@ QString HttpResponse::failure() const
 
 namespace HttpClient {
 
-QTextCodec *codecFor(const QByteArray &charset)
-{
-    constexpr int utf8Mib = 106;
-    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
-    return codec && codec->mibEnum() != utf8Mib ? codec : nullptr;
-}
-
 HttpResponse get(const HttpRequest &request)
 {
     HttpResponse response;
-    if (!isHeaderSafe(request.cookieHeader)) {
+    // Whatever the header holds, it must not add a header line to the request.
+    if (!Utf8::fitsHeader(request.cookieHeader)) {
         response.error = NetText::cookieUnsafe();
         return response;
     }

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QTextCodec;
-
 #include <atomic>
 
 // Blocking HTTPS GET for the program's own calls (libcurl underneath).
@@ -17,7 +15,8 @@ struct HttpResponse
     QByteArray body;    // body of the final response
     QByteArray charset; // charset declared by the final Content-Type, lower case, may be empty
 
-    // The body decoded by the declared charset; UTF-8 when none is declared.
+    // The body decoded by the declared charset; UTF-8 when none is declared
+    // (Utf8::decodeBody).
     QString text() const;
 
     // Why the answer cannot be used: the error when there was none, the status
@@ -51,9 +50,5 @@ namespace HttpClient {
 constexpr int maxCookieHeaderBytes = 256 * 1024;
 
 HttpResponse get(const HttpRequest &request);
-
-// The codec a declared charset names, or null when the body is read as UTF-8:
-// none declared, one Qt does not know, or UTF-8 itself.
-QTextCodec *codecFor(const QByteArray &charset);
 
 } // namespace HttpClient

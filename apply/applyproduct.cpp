@@ -1,5 +1,7 @@
 #include "apply/applyproduct.h"
 
+#include "apply/messages.h"
+
 ApplyProduct::ApplyProduct(const ApplyTargets &targets, std::chrono::milliseconds pause,
                            QObject *parent)
     : Worker(parent)
@@ -7,21 +9,6 @@ ApplyProduct::ApplyProduct(const ApplyTargets &targets, std::chrono::millisecond
     , pauseLength(pause)
 {
     qRegisterMetaType<ApplyTarget>("ApplyTarget");
-}
-
-QString ApplyProduct::startText()
-{
-    return QStringLiteral("开始批量申请操作\n");
-}
-
-QString ApplyProduct::limitText()
-{
-    return QStringLiteral("今日已达申请上限，请明天再试！");
-}
-
-QString ApplyProduct::endText()
-{
-    return QStringLiteral("\n结束工作！");
 }
 
 void ApplyProduct::stop()
@@ -50,6 +37,6 @@ void ApplyProduct::run()
             ++counter;
         }
         if (counter == limit)
-            Q_EMIT singal_state(limitText());
+            Q_EMIT singal_state(ApplyMessages::limitReached());
     }
 }

@@ -23,10 +23,6 @@ public:
 
     void stop() override;
 
-    static QString startText();
-    static QString limitText();
-    static QString endText();
-
 Q_SIGNALS:
     void singal_state(const QString &text);
     void singal_product(const ApplyTarget &target);

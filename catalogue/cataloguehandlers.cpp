@@ -7,6 +7,7 @@
 #include "catalogue/categorylist.h"
 #include "catalogue/datapath.h"
 #include "catalogue/getproduct.h"
+#include "catalogue/messages.h"
 #include "catalogue/productlist.h"
 #include "catalogue/producttable.h"
 
@@ -64,8 +65,8 @@ void MainWindow::show_apply_list()
 {
     const QStringList codes = choose_stata();
     if (codes.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("选择分类"),
-                             QStringLiteral("请至少选择一项商品分类！"));
+        QMessageBox::warning(this, CatalogueMessages::chooseCategoryTitle(),
+                             CatalogueMessages::chooseCategory());
         return;
     }
     if (!workerSlotFree())
@@ -87,12 +88,12 @@ void MainWindow::filtrate_apply_list(const ProductRows &item_list)
     choices.excludeText = textEdit_2->toPlainText();
     choices.sortId = buttonGroup->checkedId();
     if (choices.include)
-        printf(QStringLiteral("正在保留设定想要的商品信息..."));
+        printf(CatalogueMessages::keeping());
     if (choices.exclude)
-        printf(QStringLiteral("正在清除不想要的商品信息..."));
+        printf(CatalogueMessages::dropping());
     filtrated_items = DataPath::workingList(item_list, choices); // filtered, then sorted
     display();
-    printf(QStringLiteral("\n排序完毕！\n"));
+    printf(CatalogueMessages::sorted());
 }
 
 void MainWindow::sort_apply_list()
@@ -127,13 +128,13 @@ void MainWindow::pic()
     request.caFile = StoreHosts::current().ca_file;
     const HttpResponse response = HttpClient::get(request);
     if (!response.ok) {
-        printf(FetchText::pictureFailed(response.error));
+        printf(CatalogueMessages::pictureFailed(response.error));
         return;
     }
     QSize refusedSize;
     const QImage picture = readPicture(response.body, &refusedSize);
     if (refusedSize.isValid()) {
-        printf(FetchText::pictureTooLarge(refusedSize.width(), refusedSize.height()));
+        printf(CatalogueMessages::pictureTooLarge(refusedSize.width(), refusedSize.height()));
         return;
     }
     label->setPixmap(QPixmap::fromImage(picture));

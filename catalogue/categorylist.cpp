@@ -1,8 +1,7 @@
 #include "catalogue/categorylist.h"
 
-#include "app/httpclient.h"
+#include "app/utf8.h"
 #include "catalogue/productreader.h"
-#include "catalogue/utf8text.h"
 
 #include <QTextCodec>
 
@@ -92,12 +91,12 @@ CategoryList::Products CategoryList::readUtf8Products(const char *data, qsizetyp
         return products;
     // The text form reads what the byte form leaves, and its refusals count
     // characters, not bytes.
-    return readProducts(Utf8Text::decode(data, size));
+    return readProducts(Utf8::decodeLenient(data, size));
 }
 
 CategoryList::Products CategoryList::readAnswer(const QByteArray &body, const QByteArray &charset)
 {
-    if (QTextCodec *codec = HttpClient::codecFor(charset)) {
+    if (QTextCodec *codec = Utf8::codecFor(charset)) {
         const QString text = codec->toUnicode(body);
         const QStringView list = cutProductList(text);
         return list.isNull() ? Products() : readProducts(list);

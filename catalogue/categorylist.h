@@ -50,9 +50,8 @@ Products readProducts(QStringView arrayText);
 Products readUtf8Products(const char *data, qsizetype size);
 
 // One category answer: the body decoded as HttpResponse::text() does it (by
-// HttpClient::codecFor the declared charset), its
-// product list cut out and read. UTF-8 answers are cut and read as bytes, without
-// decoding the whole body; the rows and errors are the same.
+// Utf8::codecFor the declared charset), its product list cut out and read. UTF-8 answers are cut
+// and read as bytes, without decoding the whole body; the rows and errors are the same.
 Products readAnswer(const QByteArray &body, const QByteArray &charset);
 
 } // namespace CategoryList

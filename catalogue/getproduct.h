@@ -41,18 +41,3 @@ private:
     QByteArray cookieHeader;
     std::atomic_bool stopRequested{false};
 };
-
-// Log texts of a fetch.
-namespace FetchText {
-
-QString fetching(int n);
-QString clearing();
-QString requestFailed(int n, const QString &reason);
-QString noProductList(int n);
-QString unreadableList(int n, const QString &reason);
-QString skipped(int n, int count);
-QString allFailed();
-QString pictureFailed(const QString &reason);
-QString pictureTooLarge(int width, int height);
-
-} // namespace FetchText

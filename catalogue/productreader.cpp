@@ -1,7 +1,8 @@
 #include "catalogue/productreader.h"
 
+#include "app/utf8.h"
+#include "catalogue/messages.h"
 #include "catalogue/utf8jsonreader.h"
-#include "catalogue/utf8text.h"
 
 // A lone low-surrogate escape (\udc00) trips an encoder assertion; the code unit
 // is kept as it is, like any other unpaired surrogate in the text.
@@ -22,7 +23,7 @@ namespace {
 
 using rapidjson::SizeType;
 using Utf16 = rapidjson::UTF16<char16_t>;
-using Utf8 = rapidjson::UTF8<char>;
+using Utf8Bytes = rapidjson::UTF8<char>;
 
 // The members that make a ProductRow; everything else in a product is ignored.
 enum Member
@@ -94,7 +95,7 @@ QString textOf(const char16_t *data, SizeType length)
 
 QString textOf(const char *data, SizeType length)
 {
-    return Utf8Text::decode(data, static_cast<qsizetype>(length));
+    return Utf8::decodeLenient(data, static_cast<qsizetype>(length));
 }
 
 // Numbers are ASCII in both forms.
@@ -341,7 +342,7 @@ public:
     bool StartObject()
     {
         if (m_depth == 0)
-            return refuse(QStringLiteral("顶层是对象，不是数组"));
+            return refuse(CatalogueMessages::topIsObject());
         if (m_depth == 1)
             m_members.fill(RawValue<Ch>());
         else if (!value(Kind::Other, nullptr, 0))
@@ -377,16 +378,16 @@ private:
     bool enter()
     {
         if (++m_depth > maxDepth)
-            return refuse(QStringLiteral("嵌套超过 %1 层").arg(maxDepth));
+            return refuse(CatalogueMessages::nestedTooDeep(maxDepth));
         return true;
     }
 
     bool value(Kind kind, const Ch *data, SizeType length)
     {
         if (m_depth == 0)
-            return refuse(QStringLiteral("顶层不是数组"));
+            return refuse(CatalogueMessages::topNotArray());
         if (m_depth == 1)
-            return refuse(QStringLiteral("数组的第 %1 个元素不是对象").arg(elementNumber()));
+            return refuse(CatalogueMessages::elementNotObject(elementNumber()));
         if (m_depth == 2 && m_member != OtherMember)
             m_members[m_member] = RawValue<Ch>{kind, data, length};
         return true;
@@ -470,37 +471,37 @@ QString parseErrorText(rapidjson::ParseErrorCode code)
 {
     switch (code) {
     case rapidjson::kParseErrorDocumentEmpty:
-        return QStringLiteral("内容为空");
+        return CatalogueMessages::jsonEmpty();
     case rapidjson::kParseErrorDocumentRootNotSingular:
-        return QStringLiteral("数组后还有内容");
+        return CatalogueMessages::jsonAfterArray();
     case rapidjson::kParseErrorValueInvalid:
-        return QStringLiteral("无效的值");
+        return CatalogueMessages::jsonBadValue();
     case rapidjson::kParseErrorObjectMissName:
-        return QStringLiteral("缺少成员名");
+        return CatalogueMessages::jsonNoMemberName();
     case rapidjson::kParseErrorObjectMissColon:
-        return QStringLiteral("成员名后缺少冒号");
+        return CatalogueMessages::jsonNoColon();
     case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-        return QStringLiteral("成员后缺少逗号或 }");
+        return CatalogueMessages::jsonNoCommaOrBrace();
     case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-        return QStringLiteral("元素后缺少逗号或 ]");
+        return CatalogueMessages::jsonNoCommaOrBracket();
     case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-        return QStringLiteral("\\u 后不是四位十六进制数");
+        return CatalogueMessages::jsonBadUnicodeEscape();
     case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-        return QStringLiteral("无效的代理对转义");
+        return CatalogueMessages::jsonBadSurrogateEscape();
     case rapidjson::kParseErrorStringEscapeInvalid:
-        return QStringLiteral("无效的转义");
+        return CatalogueMessages::jsonBadEscape();
     case rapidjson::kParseErrorStringMissQuotationMark:
-        return QStringLiteral("字符串缺少结尾的引号");
+        return CatalogueMessages::jsonNoClosingQuote();
     case rapidjson::kParseErrorStringInvalidEncoding:
-        return QStringLiteral("编码无效");
+        return CatalogueMessages::jsonBadEncoding();
     case rapidjson::kParseErrorNumberTooBig:
-        return QStringLiteral("数字过大");
+        return CatalogueMessages::jsonNumberTooBig();
     case rapidjson::kParseErrorNumberMissFraction:
-        return QStringLiteral("小数点后缺少数字");
+        return CatalogueMessages::jsonNoFraction();
     case rapidjson::kParseErrorNumberMissExponent:
-        return QStringLiteral("指数缺少数字");
+        return CatalogueMessages::jsonNoExponent();
     default:
-        return QStringLiteral("语法错误");
+        return CatalogueMessages::jsonSyntax();
     }
 }
 
@@ -533,17 +534,16 @@ CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *origi
         CategoryList::Products products;
         products.found = true;
         if (result.IsError()) {
-            products.error = result.Code() == rapidjson::kParseErrorTermination
-                                 ? handler.refusal()
-                                 : QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
-                                       .arg(result.Offset() + 1)
-                                       .arg(parseErrorText(result.Code()));
+            products.error =
+                result.Code() == rapidjson::kParseErrorTermination
+                    ? handler.refusal()
+                    : CatalogueMessages::jsonError(static_cast<qint64>(result.Offset()) + 1,
+                                                   parseErrorText(result.Code()));
         } else {
             // The reader stops at a NUL character as at the end of the text.
-            products.error =
-                QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
-                    .arg(stream.Tell() + 1)
-                    .arg(parseErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
+            products.error = CatalogueMessages::jsonError(
+                static_cast<qint64>(stream.Tell()) + 1,
+                parseErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
         }
         return products;
     }
@@ -565,8 +565,8 @@ bool ProductReader::fromUtf8(const char *data, qsizetype size, CategoryList::Pro
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
     std::vector<ProductRow> &rows = rowList();
-    ProductsHandler<Utf8> handler(&rows);
-    Utf8JsonReader<ProductsHandler<Utf8>> reader(data, size, &scratch[0], &handler);
+    ProductsHandler<Utf8Bytes> handler(&rows);
+    Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
         return false;

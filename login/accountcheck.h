@@ -11,23 +11,6 @@ inline const QString marker()
 {
     return QStringLiteral("验证码");
 }
-inline const QString expiredMessage()
-{
-    return QStringLiteral("账号已失效，请重新登陆 ！");
-}
-inline const QString signedInMessage()
-{
-    return QStringLiteral("正常登陆状态!");
-}
-inline const QString boxTitle()
-{
-    return QStringLiteral("账号状态");
-}
-
-inline const QString uncheckedMessage(const QString &reason)
-{
-    return QStringLiteral("无法检测账号状态：%1").arg(reason);
-}
 
 // The window waits for the check: a limit on the whole call.
 constexpr int timeoutMs = 10000;

@@ -33,12 +33,6 @@ CookieMap read(const QString &path, QString *error);
 // that cannot be read may still hold the user's sign-in: true.
 bool mayHoldCookies(const QString &path);
 
-// Why an empty map was not saved.
-inline QString keptMessage()
-{
-    return QStringLiteral("尚未获得任何 cookie，未覆盖已有的 cookie.txt");
-}
-
 // "n1=v1; n2=v2" in map order, names and values as stored. Entries whose name or
 // value could not stand in a request header (control characters, anything outside
 // ISO-8859-1) are left out, their names added to *leftOut. Empty map: empty result

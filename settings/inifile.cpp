@@ -1,5 +1,6 @@
 #include "settings/inifile.h"
 
+#include "app/messages.h"
 #include "app/utf8.h"
 #include "settings/messages.h"
 
@@ -126,7 +127,7 @@ QString IniDocument::errorText(IniError error, int where)
     case IniError::None:
         break;
     case IniError::NotUtf8:
-        return SettingsMessages::iniNotUtf8(where);
+        return Messages::notUtf8At(where);
     case IniError::ByteOrderMark:
         return SettingsMessages::iniByteOrderMark();
     case IniError::ContentBeforeHeader:

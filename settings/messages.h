@@ -5,10 +5,6 @@
 // Texts of the settings file and of the INI reader.
 namespace SettingsMessages {
 
-inline QString iniNotUtf8(int byte)
-{
-    return QStringLiteral("第 %1 个字节处不是有效的 UTF-8").arg(byte);
-}
 inline QString iniByteOrderMark()
 {
     return QStringLiteral("文件以字节顺序标记（BOM）开头");

@@ -1,7 +1,8 @@
 #include "catalogue/categorylist.h"
 
+#include "app/utf8.h"
+
 #include "catalogue/productreader.h"
-#include "catalogue/utf8text.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -103,8 +104,8 @@ DecodedCut byteCut(const QByteArray &body)
     if (run.isNull())
         return {};
     const qsizetype at = run.data - body.constData();
-    return {true, Utf8Text::decode(body.constData(), at).size(),
-            Utf8Text::decode(run.data, run.size)};
+    return {true, Utf8::decodeLenient(body.constData(), at).size(),
+            Utf8::decodeLenient(run.data, run.size)};
 }
 
 // The text that bytes make inside a decoded answer (fromUtf8 drops a byte order
