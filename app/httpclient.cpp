@@ -1,6 +1,7 @@
 #include "app/httpclient.h"
 
 #include "app/messages.h"
+#include "app/storehosts.h"
 #include "app/utf8.h"
 
 #include <curl/curl.h>
@@ -225,6 +226,20 @@ QString HttpResponse::failure() const
 }
 
 namespace HttpClient {
+
+HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
+                         const std::atomic_bool *abort)
+{
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = limits.timeoutMs;
+    request.connectTimeoutMs = limits.connectTimeoutMs;
+    request.idleTimeoutMs = limits.idleTimeoutMs;
+    request.maxBodyBytes = limits.maxBodyBytes;
+    request.caFile = StoreHosts::current().ca_file;
+    request.abort = abort;
+    return request;
+}
 
 HttpResponse get(const HttpRequest &request)
 {

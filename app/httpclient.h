@@ -43,7 +43,21 @@ struct HttpRequest
     const std::atomic_bool *abort = nullptr;
 };
 
+// The limits of one kind of store call.
+struct HttpLimits
+{
+    int timeoutMs = 0; // the whole call; 0: none
+    int connectTimeoutMs = 0;
+    int idleTimeoutMs = 0;
+    qint64 maxBodyBytes = 0;
+};
+
 namespace HttpClient {
+
+// A call to the store: its limits and abort flag, both named by every caller
+// (null: the caller waits for the call to end), and store.ini's extra CA file.
+HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
+                         const std::atomic_bool *abort);
 
 // A Cookie header longer than this is not sent: the call fails instead (libcurl
 // refuses a request above 1 MB, and no server takes a header near that size).

@@ -1,7 +1,6 @@
 #include "catalogue/categorylist.h"
 
 #include "app/utf8.h"
-#include "catalogue/productreader.h"
 
 #include <QTextCodec>
 
@@ -18,13 +17,6 @@ const char *findByte(const char *from, const char *end, char byte)
 }
 
 } // namespace
-
-const QStringList &CategoryList::codes()
-{
-    static const QStringList codes = {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
-                                      QStringLiteral("4")};
-    return codes;
-}
 
 // The same cut as the lazy, line-bound regular expression
 // "productBriefInfoDTOList":(.*?)}} at its first match, without the regex engine.

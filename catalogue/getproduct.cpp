@@ -2,7 +2,6 @@
 
 #include "app/httpclient.h"
 #include "app/storeaddress.h"
-#include "catalogue/categorylist.h"
 #include "catalogue/messages.h"
 #include "login/cookiefile.h"
 
@@ -18,23 +17,16 @@ void GetProduct::stop()
     stopRequested = true;
 }
 
-bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
+void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
 {
     const StoreHosts &hosts = StoreHosts::current();
-    bool anyRead = false;
     for (int i = 0; i < ids.size() && !stopRequested; ++i) {
         const int n = i + 1;
         Q_EMIT singal_state(CatalogueMessages::fetching(n));
 
-        HttpRequest request;
-        request.url = StoreAddress::categoryList(hosts, ids[i]);
+        HttpRequest request = HttpClient::storeRequest(StoreAddress::categoryList(hosts, ids[i]),
+                                                       limits, &stopRequested);
         request.cookieHeader = cookieHeader;
-        request.timeoutMs = requestTimeoutMs;
-        request.connectTimeoutMs = connectTimeoutMs;
-        request.idleTimeoutMs = idleTimeoutMs;
-        request.maxBodyBytes = maxAnswerBytes;
-        request.caFile = hosts.ca_file;
-        request.abort = &stopRequested;
         const HttpResponse response = HttpClient::get(request);
         if (stopRequested)
             break;
@@ -45,22 +37,14 @@ bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
             continue;
         }
 
-        const CategoryList::Products products =
-            CategoryList::readAnswer(response.body, response.charset);
-        if (!products.found) {
+        const ProductReader::Products products = rows->add(response.body, response.charset);
+        if (!products.found)
             Q_EMIT singal_state(CatalogueMessages::noProductList(n));
-            continue;
-        }
-        if (!products.ok) {
+        else if (!products.ok)
             Q_EMIT singal_state(CatalogueMessages::unreadableList(n, products.error));
-            continue;
-        }
-        if (products.skipped > 0)
+        else if (products.skipped > 0)
             Q_EMIT singal_state(CatalogueMessages::skipped(n, products.skipped));
-        *rows += products.rows;
-        anyRead = true;
     }
-    return anyRead;
 }
 
 void GetProduct::run()
@@ -74,15 +58,15 @@ void GetProduct::run()
     if (!leftOut.isEmpty())
         Q_EMIT singal_state(CookieFile::leftOutNotice(leftOut));
 
-    ProductRows rows;
-    const bool anyRead = get_product(choose_ids, &rows);
+    FetchedRows rows;
+    get_product(choose_ids, &rows);
     if (stopRequested)
         return;
-    if (!anyRead) {
+    if (!rows.anyRead()) {
         Q_EMIT singal_state(CatalogueMessages::allFailed());
         return;
     }
     // Products already applied for were dropped while each list was read.
     Q_EMIT singal_state(CatalogueMessages::clearing());
-    Q_EMIT singal_product(rows);
+    Q_EMIT singal_product(rows.takeRows());
 }

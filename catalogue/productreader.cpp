@@ -1,5 +1,6 @@
 #include "catalogue/productreader.h"
 
+#include "app/storeaddress.h"
 #include "app/utf8.h"
 #include "catalogue/messages.h"
 #include "catalogue/utf8jsonreader.h"
@@ -161,33 +162,18 @@ template <typename Ch> QString numberText(const Ch *number, SizeType length)
     return value.display();
 }
 
-const QString &scheme()
+// The picture address; addresses are ASCII as a rule, taken without decoding.
+QString pictureOf(const char16_t *address, SizeType length)
 {
-    static const QString https = QStringLiteral("https:");
-    return https;
+    return StoreAddress::picture(QStringView(address, static_cast<qsizetype>(length)));
 }
 
-// "https:" and the address, built in one allocation.
-QString withScheme(const char16_t *address, SizeType length)
+QString pictureOf(const char *address, SizeType length)
 {
-    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
-    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
-    std::copy(address, address + length, reinterpret_cast<char16_t *>(out));
-    return picture;
-}
-
-// Addresses are ASCII as a rule: each byte is widened straight into the result.
-QString withScheme(const char *address, SizeType length)
-{
-    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
-    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
-    for (SizeType i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(address[i]);
-        if (byte > 0x7f)
-            return scheme() + textOf(address, length);
-        out[i] = QLatin1Char(static_cast<char>(byte));
-    }
-    return picture;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(address);
+    if (std::all_of(bytes, bytes + length, [](unsigned char byte) { return byte <= 0x7f; }))
+        return StoreAddress::picture(QLatin1String(address, static_cast<int>(length)));
+    return StoreAddress::picture(textOf(address, length));
 }
 
 enum class Kind : unsigned char
@@ -430,7 +416,7 @@ private:
         m_rows.push_back(
             ProductRow{member(ProductName).text(), std::move(price),
                        member(TotalCopyNumSum).numberOrText(), member(SellPoint).text(),
-                       withScheme(member(ProductImg400).data, member(ProductImg400).length),
+                       pictureOf(member(ProductImg400).data, member(ProductImg400).length),
                        member(ProductId).numberOrText()});
     }
 
@@ -453,9 +439,9 @@ std::vector<ProductRow> &rowList()
     return rows;
 }
 
-CategoryList::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
+ProductReader::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
 {
-    CategoryList::Products products;
+    ProductReader::Products products;
     products.found = true;
     products.ok = true;
     products.skipped = skipped;
@@ -509,7 +495,7 @@ QString parseErrorText(rapidjson::ParseErrorCode code)
 // built. Each thread reuses its buffer across the categories of a fetch: a fresh
 // one each time costs a page fault per 4 KB. original is the text the buffer was
 // filled with.
-CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *original)
+ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *original)
 {
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     std::vector<ProductRow> &rows = rowList();
@@ -531,7 +517,7 @@ CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *origi
             numbersBlanked = true;
             continue;
         }
-        CategoryList::Products products;
+        ProductReader::Products products;
         products.found = true;
         if (result.IsError()) {
             products.error =
@@ -551,14 +537,14 @@ CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *origi
 
 } // namespace
 
-CategoryList::Products ProductReader::fromText(QStringView arrayText)
+ProductReader::Products ProductReader::fromText(QStringView arrayText)
 {
     thread_local std::u16string buffer;
     buffer.assign(arrayText.utf16(), static_cast<size_t>(arrayText.size()));
     return readInPlace(buffer, arrayText.utf16());
 }
 
-bool ProductReader::fromUtf8(const char *data, qsizetype size, CategoryList::Products *products)
+bool ProductReader::fromUtf8(const char *data, qsizetype size, ProductReader::Products *products)
 {
     // Escaped strings are decoded into it: never more bytes than the text has.
     thread_local std::string scratch;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/categorylist.h"
+#include "catalogue/productrow.h"
 
 #include <QString>
 #include <QStringView>
@@ -10,14 +10,24 @@
 // chooses the form.
 namespace ProductReader {
 
+// What a read of one product list gives.
+struct Products
+{
+    bool found = false; // false: CategoryList::readAnswer found no product list in the answer
+    bool ok = false;    // false: the cut text is not a JSON array of objects
+    QString error;      // why, when !ok
+    ProductRows rows;   // products with applyId 0, in array order
+    int skipped = 0;    // products with applyId 0 but a missing or ill-typed member
+};
+
 // The array as text.
-CategoryList::Products fromText(QStringView arrayText);
+Products fromText(QStringView arrayText);
 
 // The array as UTF-8 bytes, cut from an answer that is decoded as UTF-8, read
 // without decoding it first (Utf8JsonReader). True when it could be read so: the
 // products are then those that fromText gives for the decoded text. False, and
 // nothing set, for what only the text form reads exactly (escaped lone surrogates,
 // numbers with an exponent) and for texts that are no array of objects.
-bool fromUtf8(const char *data, qsizetype size, CategoryList::Products *products);
+bool fromUtf8(const char *data, qsizetype size, Products *products);
 
 } // namespace ProductReader

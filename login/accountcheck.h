@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct HttpResponse;
+#include "app/httpclient.h"
 
 // Judging the order list page that the saved cookies bring back.
 namespace AccountCheck {
@@ -12,10 +12,9 @@ inline const QString marker()
     return QStringLiteral("验证码");
 }
 
-// The window waits for the check: a limit on the whole call.
-constexpr int timeoutMs = 10000;
-// Far above any order list page.
-constexpr qint64 maxPageBytes = 8 * 1024 * 1024;
+// The window waits for the check: a limit on the whole call, and a body far
+// above any order list page.
+constexpr HttpLimits limits{10000, 0, 0, 8 * 1024 * 1024};
 
 // The message for the box. A request that got no answer, or an error status
 // after redirects, is never reported as signed in; the reason is given instead.

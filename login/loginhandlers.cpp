@@ -66,14 +66,11 @@ void MainWindow::cheek_account()
         printf(error);
 
     QStringList leftOut;
-    HttpRequest request;
-    request.url = StoreAddress::orderList(StoreHosts::current());
+    HttpRequest request = HttpClient::storeRequest(StoreAddress::orderList(StoreHosts::current()),
+                                                   AccountCheck::limits, nullptr);
     request.cookieHeader = CookieFile::requestHeader(saved, &leftOut);
     if (!leftOut.isEmpty())
         printf(CookieFile::leftOutNotice(leftOut));
-    request.timeoutMs = AccountCheck::timeoutMs;
-    request.maxBodyBytes = AccountCheck::maxPageBytes;
-    request.caFile = StoreHosts::current().ca_file;
     const HttpResponse response = HttpClient::get(request);
 
     QMessageBox box;

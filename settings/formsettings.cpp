@@ -92,21 +92,21 @@ bool isCheckState(int n)
     return n >= 0 && n <= 2;
 }
 
-// "[a, b, c, d, ...]": at least four whole numbers, blanks around any of them;
-// the first four must be check states.
-std::optional<std::array<int, 4>> parseCategories(const QString &value)
+// "[a, b, c, d, ...]": at least one whole number per category, blanks around
+// any of them; those of the categories must be check states.
+std::optional<Categories::States> parseCategories(const QString &value)
 {
     if (!value.startsWith(QLatin1Char('[')) || !value.endsWith(QLatin1Char(']')))
         return std::nullopt;
     const QStringList items = value.mid(1, value.size() - 2).split(comma);
-    if (items.size() < 4)
+    if (items.size() < Categories::count)
         return std::nullopt;
-    std::array<int, 4> states{};
+    Categories::States states{};
     for (int i = 0; i < items.size(); ++i) {
         const std::optional<int> n = parseWholeNumber(items.at(i).trimmed());
         if (!n)
             return std::nullopt;
-        if (i < 4) {
+        if (i < Categories::count) {
             if (!isCheckState(*n))
                 return std::nullopt;
             states[std::size_t(i)] = *n;
@@ -115,7 +115,7 @@ std::optional<std::array<int, 4>> parseCategories(const QString &value)
     return states;
 }
 
-QString renderCategories(const std::array<int, 4> &states)
+QString renderCategories(const Categories::States &states)
 {
     QStringList items;
     for (int state : states)

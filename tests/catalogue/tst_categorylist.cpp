@@ -1,5 +1,6 @@
 #include "catalogue/categorylist.h"
 
+#include "app/categories.h"
 #include "app/utf8.h"
 
 #include "catalogue/productreader.h"
@@ -184,7 +185,10 @@ void TestCategoryList::codesFollowBoxOrder()
 {
     const QStringList expected = {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
                                   QStringLiteral("4")};
-    QCOMPARE(CategoryList::codes(), expected);
+    QStringList codes;
+    for (int i = 0; i < Categories::count; ++i)
+        codes.append(Categories::code(i));
+    QCOMPARE(codes, expected);
 }
 
 void TestCategoryList::cutsLikeTheRegex_data()
