@@ -78,9 +78,8 @@ CategoryList::Products CategoryList::readProducts(QStringView arrayText)
 
 CategoryList::Products CategoryList::readUtf8Products(const char *data, qsizetype size)
 {
-    Products products;
-    if (ProductReader::fromUtf8(data, size, &products))
-        return products;
+    if (std::optional<Products> products = ProductReader::fromUtf8(data, size))
+        return std::move(*products);
     // The text form reads what the byte form leaves, and its refusals count
     // characters, not bytes.
     return readProducts(Utf8::decodeLenient(data, size));

@@ -544,7 +544,7 @@ ProductReader::Products ProductReader::fromText(QStringView arrayText)
     return readInPlace(buffer, arrayText.utf16());
 }
 
-bool ProductReader::fromUtf8(const char *data, qsizetype size, ProductReader::Products *products)
+std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data, qsizetype size)
 {
     // Escaped strings are decoded into it: never more bytes than the text has.
     thread_local std::string scratch;
@@ -555,8 +555,7 @@ bool ProductReader::fromUtf8(const char *data, qsizetype size, ProductReader::Pr
     Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
-        return false;
+        return std::nullopt;
     }
-    *products = keptProducts(rows, handler.skipped());
-    return true;
+    return keptProducts(rows, handler.skipped());
 }

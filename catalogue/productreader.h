@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Reads a cut product array: the text form with RapidJSON's SAX reader, the UTF-8
 // form with our own reader of a strict part of JSON. CategoryList::readAnswer
 // chooses the form.
@@ -24,10 +26,10 @@ struct Products
 Products fromText(QStringView arrayText);
 
 // The array as UTF-8 bytes, cut from an answer that is decoded as UTF-8, read
-// without decoding it first (Utf8JsonReader). True when it could be read so: the
-// products are then those that fromText gives for the decoded text. False, and
-// nothing set, for what only the text form reads exactly (escaped lone surrogates,
-// numbers with an exponent) and for texts that are no array of objects.
-bool fromUtf8(const char *data, qsizetype size, Products *products);
+// without decoding it first (Utf8JsonReader). When it can be read so, the
+// products that fromText gives for the decoded text. Nothing for what only the
+// text form reads exactly (escaped lone surrogates, numbers with an exponent)
+// and for texts that are no array of objects: the text form then says why.
+std::optional<Products> fromUtf8(const char *data, qsizetype size);
 
 } // namespace ProductReader

@@ -386,25 +386,24 @@ QByteArray render(const CookieList &list)
     return out;
 }
 
-bool parse(const QByteArray &content, CookieList *list, QString *error)
+std::optional<CookieList> parse(const QByteArray &content, QString *error)
 {
-    list->clear();
     const qsizetype bad = Utf8::firstInvalid(content.constData(), content.size());
     if (bad >= 0) {
         if (error)
             *error = Messages::notUtf8At(int(bad) + 1);
-        return false;
+        return std::nullopt;
     }
     Reader reader(content);
-    if (!reader.readList(list)) {
-        list->clear();
+    CookieList list;
+    if (!reader.readList(&list)) {
         if (error)
             *error = reader.error();
-        return false;
+        return std::nullopt;
     }
     if (error)
         error->clear();
-    return true;
+    return list;
 }
 
 bool write(const QString &path, const CookieList &list, QString *error)
@@ -447,9 +446,9 @@ CookieMap read(const QString &path, QString *error)
     }
     const QByteArray &content = file.data;
 
-    CookieList list;
     QString reason;
-    if (!parse(content, &list, &reason)) {
+    const std::optional<CookieList> list = parse(content, &reason);
+    if (!list) {
         if (error)
             *error = LoginMessages::badFormat(shown, reason);
         return {};
@@ -457,7 +456,7 @@ CookieMap read(const QString &path, QString *error)
     if (error)
         error->clear();
     CookieMap map;
-    for (const CookieRecord &record : qAsConst(list))
+    for (const CookieRecord &record : *list)
         map.insert(record.name, record.value);
     return map;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // cookie.txt: one line, a list of {'name': ..., 'value': ...} records.
 namespace CookieFile {
 
@@ -18,9 +20,9 @@ inline const QString fileName()
 QByteArray render(const CookieList &list);
 
 // Reads the written form and the wider forms the reader accepts (either quote,
-// white space, JSON records with further members). On failure returns false and
-// says why in *error.
-bool parse(const QByteArray &content, CookieList *list, QString *error);
+// white space, JSON records with further members). On failure gives nothing
+// and says why in *error; empty on success.
+std::optional<CookieList> parse(const QByteArray &content, QString *error = nullptr);
 
 // Replaces the file atomically, owner read/write only. False and *error on failure.
 bool write(const QString &path, const CookieList &list, QString *error);

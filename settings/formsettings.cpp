@@ -146,18 +146,14 @@ QByteArray render(const FormSettings &settings, const QByteArray &eol)
     return document.toUtf8(eol);
 }
 
-FormSettings parse(const QByteArray &content, bool *complete, QString *reason)
+FormSettings parse(const QByteArray &content, QString *error)
 {
     FormSettings settings;
     QString problem;
-    IniError error = IniError::None;
-    int where = 0;
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &error, &where);
+    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &problem);
     if (!document) {
-        if (complete)
-            *complete = false;
-        if (reason)
-            *reason = IniDocument::errorText(error, where);
+        if (error)
+            *error = problem;
         return settings;
     }
 
@@ -205,10 +201,8 @@ FormSettings parse(const QByteArray &content, bool *complete, QString *reason)
     read(sectionSort, keyWay, sortId, settings.sortId);
     read(sectionCategory, keyChoice, parseCategories, settings.categories);
 
-    if (complete)
-        *complete = problem.isEmpty();
-    if (reason)
-        *reason = problem;
+    if (error)
+        *error = problem;
     return settings;
 }
 

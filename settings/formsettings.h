@@ -38,8 +38,8 @@ QByteArray render(const FormSettings &settings, const QByteArray &eol);
 constexpr int keywordLimit = 1024;
 
 // Reads config.ini's content. Every value that is missing or of the wrong form
-// takes the form's initial state; *complete tells whether all six were read,
-// and if not, *reason why (the first problem met).
-FormSettings parse(const QByteArray &content, bool *complete, QString *reason = nullptr);
+// takes the form's initial state; *error is empty when all were read, else
+// says why not (the first problem met).
+FormSettings parse(const QByteArray &content, QString *error);
 
 } // namespace ConfigFile

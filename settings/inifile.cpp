@@ -144,15 +144,12 @@ QString IniDocument::errorText(IniError error, int where)
     return {};
 }
 
-std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniError *error,
-                                                 int *where)
+std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, QString *error)
 {
     int lineNumber = 0;
-    auto reject = [error, where, &lineNumber](IniError why) -> std::optional<IniDocument> {
+    auto reject = [error, &lineNumber](IniError why) -> std::optional<IniDocument> {
         if (error)
-            *error = why;
-        if (where)
-            *where = lineNumber;
+            *error = errorText(why, lineNumber);
         return std::nullopt;
     };
 
@@ -228,8 +225,6 @@ std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniE
     closeValue();
 
     if (error)
-        *error = IniError::None;
-    if (where)
-        *where = 0;
+        error->clear();
     return document;
 }

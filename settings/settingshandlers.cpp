@@ -78,12 +78,11 @@ void MainWindow::load_settings()
         LocalFile::readRegular(ConfigFile::fileName(), LocalFile::configLimit);
     if (file.status == LocalFile::ReadResult::Missing)
         return; // the form's own state; nothing is written until a change
-    bool complete = false;
     QString reason = file.error;
     FormSettings settings;
     if (file.status == LocalFile::ReadResult::Ok)
-        settings = ConfigFile::parse(file.data, &complete, &reason);
-    if (!complete) {
+        settings = ConfigFile::parse(file.data, &reason);
+    if (!reason.isEmpty()) {
         printf(SettingsMessages::configRejected(reason));
         configRejected = true;
     }

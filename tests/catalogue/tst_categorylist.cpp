@@ -658,10 +658,11 @@ void TestCategoryList::byteReaderTakesWhatItReadsExactly()
     QFETCH(QByteArray, json);
     QFETCH(bool, taken);
 
-    CategoryList::Products products;
-    QCOMPARE(ProductReader::fromUtf8(json.constData(), json.size(), &products), taken);
+    const std::optional<CategoryList::Products> products =
+        ProductReader::fromUtf8(json.constData(), json.size());
+    QCOMPARE(products.has_value(), taken);
     if (taken) {
-        const QString same = differences(products, CategoryList::readProducts(asInAnswer(json)));
+        const QString same = differences(*products, CategoryList::readProducts(asInAnswer(json)));
         QVERIFY2(same.isEmpty(), qPrintable(same));
     }
 }
@@ -750,8 +751,7 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
         if (random.bounded(8) == 0)
             json.insert(random.bounded(json.size() + 1), "{}[],:\"\\\x80"[random.bounded(10)]);
 
-        CategoryList::Products unused;
-        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size(), &unused);
+        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size()).has_value();
         const CategoryList::Products byBytes =
             CategoryList::readUtf8Products(json.constData(), json.size());
         const QString same = differences(byBytes, CategoryList::readProducts(asInAnswer(json)));

@@ -133,10 +133,10 @@ void TestIniFile::readAccepted()
     QFETCH(QByteArray, content);
     QFETCH(IniDocument, expected);
 
-    IniError error = IniError::UnknownLine;
+    QString error = QStringLiteral("unchanged");
     const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &error);
     QVERIFY(document.has_value());
-    QCOMPARE(error, IniError::None);
+    QVERIFY(error.isEmpty());
     QCOMPARE(*document, expected);
 }
 
@@ -179,11 +179,9 @@ void TestIniFile::readRejected()
     QFETCH(IniError, expected);
     QFETCH(int, where);
 
-    IniError error = IniError::None;
-    int at = 0;
-    QVERIFY(!IniDocument::fromUtf8(content, &error, &at).has_value());
-    QCOMPARE(error, expected);
-    QCOMPARE(at, where);
+    QString error;
+    QVERIFY(!IniDocument::fromUtf8(content, &error).has_value());
+    QCOMPARE(error, IniDocument::errorText(expected, where));
 }
 
 void TestIniFile::lookupMatchesKeysInAnyCaseAndSectionsExactly_data()
