@@ -79,8 +79,8 @@ private:
     void connectFormSettings();
     void startApplication(const QString &product_id, const QString &product_title);
 
-    bool pageScriptsConnected = false;
-    QStringList cookieNamesReported; // names of undecodable cookies already logged
-    bool configRejected = false;     // config.ini not taken up: kept aside before the first save
-    bool configSaveFailing = false;  // a failed save was logged; said again after a success
+    bool m_pageScriptsConnected = false;
+    QStringList m_cookieNamesReported; // names of undecodable cookies already logged
+    bool m_configRejected = false;     // config.ini not taken up: kept aside before the first save
+    bool m_configSaveFailing = false;  // a failed save was logged; said again after a success
 };

@@ -89,6 +89,32 @@ inline QString fileTooLarge(const QString &name, qint64 limitKb)
     return QStringLiteral("%1 超过 %2 KB，未读取").arg(name).arg(limitKb);
 }
 
+// Why a content is no INI document; line counts from 1.
+inline QString iniByteOrderMark()
+{
+    return QStringLiteral("文件以字节顺序标记（BOM）开头");
+}
+inline QString iniContentBeforeHeader(int line)
+{
+    return QStringLiteral("第 %1 行在第一个节标题之前").arg(line);
+}
+inline QString iniUnknownLine(int line)
+{
+    return QStringLiteral("第 %1 行既不是节标题也不是设置").arg(line);
+}
+inline QString iniEmptyKey(int line)
+{
+    return QStringLiteral("第 %1 行的键为空").arg(line);
+}
+inline QString iniDuplicateSection(int line)
+{
+    return QStringLiteral("第 %1 行的节重复").arg(line);
+}
+inline QString iniDuplicateKey(int line)
+{
+    return QStringLiteral("第 %1 行的键重复").arg(line);
+}
+
 // store.ini; path is the file as named.
 inline QString storeFileUnused(const QString &path, const QString &reason)
 {

@@ -2,7 +2,7 @@
 
 #include "app/localfile.h"
 #include "app/messages.h"
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

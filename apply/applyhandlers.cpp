@@ -29,8 +29,8 @@ void MainWindow::startApplication(const QString &product_id, const QString &prod
     page->setZoomFactor(0.95);
     // The click handlers are connected once, at the first application: every
     // completed load from then on runs each click exactly once.
-    const bool connectNow = !pageScriptsConnected;
-    pageScriptsConnected = true;
+    const bool connectNow = !m_pageScriptsConnected;
+    m_pageScriptsConnected = true;
     if (connectNow)
         connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_2);
     QThread::sleep(1);

@@ -6,7 +6,7 @@ ApplyProduct::ApplyProduct(const ApplyTargets &targets, std::chrono::millisecond
                            QObject *parent)
     : Worker(parent)
     , choose_list(targets)
-    , pauseLength(pause)
+    , m_pauseLength(pause)
 {
     qRegisterMetaType<ApplyTarget>("ApplyTarget");
 }
@@ -14,16 +14,16 @@ ApplyProduct::ApplyProduct(const ApplyTargets &targets, std::chrono::millisecond
 void ApplyProduct::stop()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopRequested = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopRequested = true;
     }
-    wake.notify_all();
+    m_wake.notify_all();
 }
 
 bool ApplyProduct::pause()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    return !wake.wait_for(lock, pauseLength, [this] { return stopRequested; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_wake.wait_for(lock, m_pauseLength, [this] { return m_stopRequested; });
 }
 
 void ApplyProduct::run()

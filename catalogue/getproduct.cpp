@@ -14,21 +14,21 @@ GetProduct::GetProduct(const QStringList &codes, QObject *parent)
 
 void GetProduct::stop()
 {
-    stopRequested = true;
+    m_stopRequested = true;
 }
 
 void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
 {
     const StoreHosts &hosts = StoreHosts::current();
-    for (int i = 0; i < ids.size() && !stopRequested; ++i) {
+    for (int i = 0; i < ids.size() && !m_stopRequested; ++i) {
         const int n = i + 1;
         Q_EMIT singal_state(CatalogueMessages::fetching(n));
 
         HttpRequest request = HttpClient::storeRequest(StoreAddress::categoryList(hosts, ids[i]),
-                                                       limits, &stopRequested);
-        request.cookieHeader = cookieHeader;
+                                                       limits, &m_stopRequested);
+        request.cookieHeader = m_cookieHeader;
         const HttpResponse response = HttpClient::get(request);
-        if (stopRequested)
+        if (m_stopRequested)
             break;
         // An error page is no list, whatever it holds.
         const QString failure = response.failure();
@@ -54,13 +54,13 @@ void GetProduct::run()
     if (!error.isEmpty())
         Q_EMIT singal_state(error);
     QStringList leftOut;
-    cookieHeader = CookieFile::requestHeader(cookies, &leftOut);
+    m_cookieHeader = CookieFile::requestHeader(cookies, &leftOut);
     if (!leftOut.isEmpty())
         Q_EMIT singal_state(CookieFile::leftOutNotice(leftOut));
 
     FetchedRows rows;
     get_product(choose_ids, &rows);
-    if (stopRequested)
+    if (m_stopRequested)
         return;
     if (!rows.anyRead()) {
         Q_EMIT singal_state(CatalogueMessages::allFailed());

@@ -41,6 +41,6 @@ protected:
 
 private:
     const QStringList choose_ids;
-    QByteArray cookieHeader;
-    std::atomic_bool stopRequested{false};
+    QByteArray m_cookieHeader;
+    std::atomic_bool m_stopRequested{false};
 };

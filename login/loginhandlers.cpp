@@ -36,9 +36,9 @@ void MainWindow::onCookieAdd(const QNetworkCookie &cookie)
     // Such a cookie could not be written to cookie.txt as text; leave it out
     // and say so once per name. Never its value.
     const QString shown = name ? *name : QString::fromUtf8(cookie.name());
-    if (cookieNamesReported.contains(shown))
+    if (m_cookieNamesReported.contains(shown))
         return;
-    cookieNamesReported.append(shown);
+    m_cookieNamesReported.append(shown);
     printf(LoginMessages::cookieNotUtf8(shown));
 }
 

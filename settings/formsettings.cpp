@@ -1,6 +1,6 @@
 #include "settings/formsettings.h"
 
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 #include "settings/messages.h"
 
 #include <QStringList>

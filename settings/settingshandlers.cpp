@@ -84,7 +84,7 @@ void MainWindow::load_settings()
         settings = ConfigFile::parse(file.data, &reason);
     if (!reason.isEmpty()) {
         printf(SettingsMessages::configRejected(reason));
-        configRejected = true;
+        m_configRejected = true;
     }
 
     showFormSettings(settings);
@@ -102,11 +102,11 @@ void MainWindow::save_settings()
 
     // A failure is said once, and again only after a save has succeeded.
     auto failed = [this](const QString &line) {
-        if (!configSaveFailing)
+        if (!m_configSaveFailing)
             printf(line);
-        configSaveFailing = true;
+        m_configSaveFailing = true;
     };
-    if (configRejected) {
+    if (m_configRejected) {
         QString error;
         if (const std::optional<QString> backup =
                 LocalFile::moveAside(ConfigFile::fileName(), &error)) {
@@ -115,12 +115,12 @@ void MainWindow::save_settings()
                    QFileInfo(ConfigFile::fileName()).isSymLink()) {
             return failed(SettingsMessages::configNotKept(error));
         }
-        configRejected = false;
+        m_configRejected = false;
     }
     LocalFile::removeSaveLeftovers(ConfigFile::fileName());
     QSaveFile file(ConfigFile::fileName());
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(ConfigFile::render(settings, platformLineEnd())) < 0 || !file.commit())
         return failed(SettingsMessages::configSaveFailed(file.errorString()));
-    configSaveFailing = false;
+    m_configSaveFailing = false;
 }

@@ -1,8 +1,7 @@
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 
 #include "app/messages.h"
 #include "app/utf8.h"
-#include "settings/messages.h"
 
 #include <QStringList>
 
@@ -129,17 +128,17 @@ QString IniDocument::errorText(IniError error, int where)
     case IniError::NotUtf8:
         return Messages::notUtf8At(where);
     case IniError::ByteOrderMark:
-        return SettingsMessages::iniByteOrderMark();
+        return Messages::iniByteOrderMark();
     case IniError::ContentBeforeHeader:
-        return SettingsMessages::iniContentBeforeHeader(where);
+        return Messages::iniContentBeforeHeader(where);
     case IniError::UnknownLine:
-        return SettingsMessages::iniUnknownLine(where);
+        return Messages::iniUnknownLine(where);
     case IniError::EmptyKey:
-        return SettingsMessages::iniEmptyKey(where);
+        return Messages::iniEmptyKey(where);
     case IniError::DuplicateSection:
-        return SettingsMessages::iniDuplicateSection(where);
+        return Messages::iniDuplicateSection(where);
     case IniError::DuplicateKey:
-        return SettingsMessages::iniDuplicateKey(where);
+        return Messages::iniDuplicateKey(where);
     }
     return {};
 }
