@@ -20,7 +20,7 @@ using States = std::array<int, count>;
 inline States allChecked()
 {
     States states{};
-    states.fill(2); // Qt::Checked
+    states.fill(Qt::Checked);
     return states;
 }
 
@@ -34,7 +34,7 @@ inline QStringList chosen(const States &states)
 {
     QStringList codes;
     for (int i = 0; i < count; ++i) {
-        if (states[static_cast<std::size_t>(i)] == 2) // Qt::Checked
+        if (states[static_cast<std::size_t>(i)] == Qt::Checked)
             codes.append(code(i));
     }
     return codes;

@@ -9,7 +9,7 @@ namespace StoreAddress {
 
 QString signInPage(const StoreHosts &hosts);
 QString orderList(const StoreHosts &hosts);
-// code is a category code "1".."4"
+// code is one of Categories::codeList
 QString categoryList(const StoreHosts &hosts, const QString &code);
 // productImg400 is an address without its scheme ("//img.example/x.jpg");
 // the address is built in one allocation, as product lists are long.
