@@ -1,3 +1,4 @@
+#include "app/categories.h"
 #include "catalogue/fetchedrows.h"
 #include "catalogue/productlist.h"
 
@@ -8,9 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-// One fetch's data path: four category answers of 1,000 products each to the
-// sorted, filtered working list. VARNICK_BENCH_BODIES may name a folder with
-// real answers saved as files 3, 1, 2 and 4.
+// One fetch's data path: an answer of 1,000 products for each category to the
+// sorted, filtered working list (FetchedRows::rowsFromBodies, then
+// ProductList::workingList). VARNICK_BENCH_BODIES may name a folder with real
+// answers saved as files named by category code (3, 1, 2 and 4).
 
 namespace {
 
@@ -83,13 +85,12 @@ QVector<QByteArray> answers(QString *problem)
     const QByteArray folder = qgetenv("VARNICK_BENCH_BODIES");
     if (folder.isEmpty()) {
         QRandomGenerator random(4242);
-        for (const QString &code :
-             {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")})
-            bodies.append(storeAnswer(code, random));
+        for (const char *code : Categories::codeList)
+            bodies.append(storeAnswer(QLatin1String(code), random));
         return bodies;
     }
     const QDir dir(QString::fromLocal8Bit(folder));
-    for (const char *code : {"3", "1", "2", "4"}) {
+    for (const char *code : Categories::codeList) {
         QFile file(dir.filePath(QLatin1String(code)));
         if (!file.open(QIODevice::ReadOnly)) {
             *problem = QStringLiteral("cannot read ") + file.fileName();
