@@ -1,9 +1,8 @@
 #include "app/httpclient.h"
 
 #include "app/messages.h"
+#include "app/storehosts.h"
 #include "app/utf8.h"
-
-#include <QTextCodec>
 
 #include <curl/curl.h>
 
@@ -84,13 +83,6 @@ int checkProgress(void *userdata, curl_off_t, curl_off_t received, curl_off_t, c
 bool isAborted(const HttpRequest &request)
 {
     return request.abort && request.abort->load();
-}
-
-// A header value must not be able to start a header line of its own.
-bool isHeaderSafe(const QByteArray &value)
-{
-    return std::none_of(value.begin(), value.end(),
-                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 QString libraryText(CURLcode code, const char *detail)
@@ -221,11 +213,7 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
 
 QString HttpResponse::text() const
 {
-    if (QTextCodec *codec = HttpClient::codecFor(charset))
-        return codec->toUnicode(body);
-    if (std::optional<QString> text = Utf8::decode(body))
-        return *text;
-    return QString::fromUtf8(body.constData(), body.size());
+    return Utf8::decodeBody(body, charset);
 }
 
 QString HttpResponse::failure() const
@@ -239,17 +227,25 @@ QString HttpResponse::failure() const
 
 namespace HttpClient {
 
-QTextCodec *codecFor(const QByteArray &charset)
+HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
+                         const std::atomic_bool *abort)
 {
-    constexpr int utf8Mib = 106;
-    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
-    return codec && codec->mibEnum() != utf8Mib ? codec : nullptr;
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = limits.timeoutMs;
+    request.connectTimeoutMs = limits.connectTimeoutMs;
+    request.idleTimeoutMs = limits.idleTimeoutMs;
+    request.maxBodyBytes = limits.maxBodyBytes;
+    request.caFile = StoreHosts::current().ca_file;
+    request.abort = abort;
+    return request;
 }
 
 HttpResponse get(const HttpRequest &request)
 {
     HttpResponse response;
-    if (!isHeaderSafe(request.cookieHeader)) {
+    // Whatever the header holds, it must not add a header line to the request.
+    if (!Utf8::fitsHeader(request.cookieHeader)) {
         response.error = NetText::cookieUnsafe();
         return response;
     }

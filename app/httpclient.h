@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QTextCodec;
-
 #include <atomic>
 
 // Blocking HTTPS GET for the program's own calls (libcurl underneath).
@@ -17,7 +15,8 @@ struct HttpResponse
     QByteArray body;    // body of the final response
     QByteArray charset; // charset declared by the final Content-Type, lower case, may be empty
 
-    // The body decoded by the declared charset; UTF-8 when none is declared.
+    // The body decoded by the declared charset; UTF-8 when none is declared
+    // (Utf8::decodeBody).
     QString text() const;
 
     // Why the answer cannot be used: the error when there was none, the status
@@ -44,16 +43,26 @@ struct HttpRequest
     const std::atomic_bool *abort = nullptr;
 };
 
+// The limits of one kind of store call.
+struct HttpLimits
+{
+    int timeoutMs = 0; // the whole call; 0: none
+    int connectTimeoutMs = 0;
+    int idleTimeoutMs = 0;
+    qint64 maxBodyBytes = 0;
+};
+
 namespace HttpClient {
+
+// A call to the store: its limits and abort flag, both named by every caller
+// (null: the caller waits for the call to end), and store.ini's extra CA file.
+HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
+                         const std::atomic_bool *abort);
 
 // A Cookie header longer than this is not sent: the call fails instead (libcurl
 // refuses a request above 1 MB, and no server takes a header near that size).
 constexpr int maxCookieHeaderBytes = 256 * 1024;
 
 HttpResponse get(const HttpRequest &request);
-
-// The codec a declared charset names, or null when the body is read as UTF-8:
-// none declared, one Qt does not know, or UTF-8 itself.
-QTextCodec *codecFor(const QByteArray &charset);
 
 } // namespace HttpClient

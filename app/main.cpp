@@ -2,13 +2,12 @@
 
 #include "app/messages.h"
 #include "app/storehosts.h"
+#include "catalogue/producttable.h"
 #include "login/mywebengineview.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,17 +25,7 @@ MainWindow::MainWindow()
     my_web();
     load_settings();
 
-    tableWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tableWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tableWidget->horizontalHeaderItem(0)->setSizeHint(QSize(15, 25));
-    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {400, 60, 60, 200, 50, 50};
-    for (int column = 0; column < 6; ++column)
-        tableWidget->setColumnWidth(column, widths[column]);
-    tableWidget->setColumnHidden(ProductRow::Picture, true);
-    tableWidget->setColumnHidden(ProductRow::Id, true);
-    tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    ProductTable::setUp(tableWidget);
 
     connect(tableWidget, &QWidget::customContextMenuRequested, this, &MainWindow::generateMenu);
     connect(tableWidget, &QTableWidget::itemSelectionChanged, this, &MainWindow::pic);
@@ -44,12 +33,7 @@ MainWindow::MainWindow()
     connect(pushButton, &QPushButton::clicked, this, &MainWindow::cheek_account);
     connect(pushButton_4, &QPushButton::clicked, this, &MainWindow::start_apply);
     connect(pushButton_9, &QPushButton::clicked, this, &MainWindow::save_cookie);
-    connect(textEdit, &QTextEdit::textChanged, this, &MainWindow::save_settings);
-    connect(textEdit_2, &QTextEdit::textChanged, this, &MainWindow::save_settings);
-    for (QCheckBox *box : {checkBox, checkBox_2, checkBox_4, checkBox_5, checkBox_6, checkBox_7})
-        connect(box, &QCheckBox::stateChanged, this, &MainWindow::save_settings);
-    connect(buttonGroup, qOverload<QAbstractButton *>(&QButtonGroup::buttonClicked), this,
-            &MainWindow::save_settings);
+    connectFormSettings(); // before sort_list: a click is saved, then sorted
     connect(buttonGroup, qOverload<QAbstractButton *>(&QButtonGroup::buttonClicked), this,
             &MainWindow::sort_list);
     connect(action1, &QAction::triggered, this, &MainWindow::us_it);

@@ -4,6 +4,7 @@
 #include "app/worker.h"
 #include "catalogue/productrow.h"
 #include "login/cookiemap.h"
+#include "settings/formsettings.h"
 
 #include <QMainWindow>
 
@@ -39,6 +40,10 @@ public:
     // settings/
     void load_settings();
     void save_settings();
+    // The form's values as one whole: what config.ini holds and what the
+    // product list's filters and sort take.
+    FormSettings formSettings() const;
+    void showFormSettings(const FormSettings &settings);
 
     // catalogue/
     QStringList choose_stata() const;
@@ -70,10 +75,12 @@ public:
 private:
     // False, with a log line, while the worker in the slot still runs.
     bool workerSlotFree();
+    // Every change of a form value saves the settings.
+    void connectFormSettings();
     void startApplication(const QString &product_id, const QString &product_title);
 
-    bool pageScriptsConnected = false;
-    QStringList cookieNamesReported; // names of undecodable cookies already logged
-    bool configRejected = false;     // config.ini not taken up: kept aside before the first save
-    bool configSaveFailing = false;  // a failed save was logged; said again after a success
+    bool m_pageScriptsConnected = false;
+    QStringList m_cookieNamesReported; // names of undecodable cookies already logged
+    bool m_configRejected = false;     // config.ini not taken up: kept aside before the first save
+    bool m_configSaveFailing = false;  // a failed save was logged; said again after a success
 };

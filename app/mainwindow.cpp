@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QVector>
 
 namespace {
 
@@ -116,6 +117,11 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     retranslateUi(MainWindow);
 
     QMetaObject::connectSlotsByName(MainWindow);
+}
+
+QVector<QCheckBox *> Ui_MainWindow::categoryBoxes() const
+{
+    return {checkBox_4, checkBox_5, checkBox_6, checkBox_7};
 }
 
 void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)

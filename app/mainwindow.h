@@ -16,6 +16,8 @@ class QTextEdit;
 class QToolBar;
 class QWidget;
 
+template <typename T> class QVector;
+
 // The main window's form: fixed positions, no layouts, no connections.
 class Ui_MainWindow
 {
@@ -53,6 +55,8 @@ public:
     QAction *action2;
 
     void setupUi(QMainWindow *MainWindow);
+    // The category boxes in the order of Categories::codeList.
+    QVector<QCheckBox *> categoryBoxes() const;
     void retranslateUi(QMainWindow *MainWindow);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Texts of the application shell.
 namespace Messages {
@@ -22,7 +23,59 @@ inline QString alreadyRunning()
     return QStringLiteral("Varnick 已在运行，请使用已打开的窗口。");
 }
 
+// The help windows.
+inline QString instructionsTitle()
+{
+    return QStringLiteral("使用说明");
+}
+inline QString instructionsIcon()
+{
+    return QStringLiteral("./resouses/0.svg");
+}
+inline QString instructions()
+{
+    return QStringList{
+        QStringLiteral("使用说明书"),
+        QString(),
+        QString(),
+        QStringLiteral("1、使用需要登录账号，登陆后点击保存cookie(不能直接使用cookies进行登录)，"
+                       "cookie主要用于清理已经申请过的商品信息。。"),
+        QString(),
+        QStringLiteral("2、软件对网络有要求，如果网络卡会出现各种各样的bug，比如某些申请无法进行，"
+                       "有时会提示重复申请。"),
+        QString(),
+        QStringLiteral("3、苏宁试用每天最多申请50个商品，单总数较少，基本每天申请的话，"
+                       "到后面每日的数量不会超过50个。"),
+        QString(),
+        QStringLiteral("4、config.ini配置文件可以先备份一下，以免出现意外，请不要自己手动修改它，"
+                       "出错的话程序可能就打不开了。"),
+        QString(),
+        QStringLiteral("5、有时候登陆失效了不一定能检测出来，出错的话重新登陆一下就好了。"),
+    }
+        .join(QLatin1Char('\n'));
+}
+inline QString aboutTitle()
+{
+    return QStringLiteral("关于软件");
+}
+inline QString aboutIcon()
+{
+    return QStringLiteral("./resouses/1.svg");
+}
+inline QString aboutName()
+{
+    return QStringLiteral("Varnick");
+}
+inline QString aboutDetails()
+{
+    return QStringLiteral("版本：Beta 1.2\n界面：QT 5\n时间：2019.12.01");
+}
+
 // Reading the program's own files; name is the file's name.
+inline QString notUtf8At(int byte)
+{
+    return QStringLiteral("第 %1 个字节处不是有效的 UTF-8").arg(byte);
+}
 inline QString fileMissing(const QString &name)
 {
     return QStringLiteral("%1 不存在").arg(name);
@@ -38,6 +91,32 @@ inline QString fileNotRegular(const QString &name)
 inline QString fileTooLarge(const QString &name, qint64 limitKb)
 {
     return QStringLiteral("%1 超过 %2 KB，未读取").arg(name).arg(limitKb);
+}
+
+// Why a content is no INI document; line counts from 1.
+inline QString iniByteOrderMark()
+{
+    return QStringLiteral("文件以字节顺序标记（BOM）开头");
+}
+inline QString iniContentBeforeHeader(int line)
+{
+    return QStringLiteral("第 %1 行在第一个节标题之前").arg(line);
+}
+inline QString iniUnknownLine(int line)
+{
+    return QStringLiteral("第 %1 行既不是节标题也不是设置").arg(line);
+}
+inline QString iniEmptyKey(int line)
+{
+    return QStringLiteral("第 %1 行的键为空").arg(line);
+}
+inline QString iniDuplicateSection(int line)
+{
+    return QStringLiteral("第 %1 行的节重复").arg(line);
+}
+inline QString iniDuplicateKey(int line)
+{
+    return QStringLiteral("第 %1 行的键重复").arg(line);
 }
 
 // store.ini; path is the file as named.

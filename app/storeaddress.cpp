@@ -10,6 +10,8 @@ QString percentEncoded(const QString &text)
     return QString::fromLatin1(text.toUtf8().toPercentEncoding());
 }
 
+const QLatin1String pictureScheme("https:");
+
 QString https(const QString &host)
 {
     return QStringLiteral("https://") + host;
@@ -42,9 +44,22 @@ QString categoryList(const StoreHosts &hosts, const QString &code)
                .arg(code);
 }
 
-QString picture(const QString &productImg400)
+QString picture(QStringView productImg400)
 {
-    return QStringLiteral("https:") + productImg400;
+    QString address;
+    address.reserve(int(pictureScheme.size()) + int(productImg400.size()));
+    address.append(pictureScheme);
+    address.append(productImg400);
+    return address;
+}
+
+QString picture(QLatin1String productImg400)
+{
+    QString address;
+    address.reserve(int(pictureScheme.size()) + productImg400.size());
+    address.append(pictureScheme);
+    address.append(productImg400);
+    return address;
 }
 
 QString trialPage(const StoreHosts &hosts, const QString &productId)

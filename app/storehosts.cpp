@@ -2,7 +2,7 @@
 
 #include "app/localfile.h"
 #include "app/messages.h"
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -76,12 +76,10 @@ StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
     }
     if (file.status != LocalFile::ReadResult::Ok)
         return useDefaults(Messages::storeFileUnused(path, file.error));
-    IniError iniError = IniError::None;
-    int where = 0;
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(file.data, &iniError, &where);
+    QString iniError;
+    const std::optional<IniDocument> document = IniDocument::fromUtf8(file.data, &iniError);
     if (!document)
-        return useDefaults(
-            Messages::storeFileUnused(path, IniDocument::errorText(iniError, where)));
+        return useDefaults(Messages::storeFileUnused(path, iniError));
 
     StoreHosts hosts;
     const struct

@@ -1,5 +1,10 @@
 #include "app/utf8.h"
 
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using Byte = unsigned char;
@@ -96,4 +101,48 @@ std::optional<QString> Utf8::decode(const char *data, qsizetype size, qsizetype 
 std::optional<QString> Utf8::decode(const QByteArray &bytes, qsizetype *invalidAt)
 {
     return decode(bytes.constData(), bytes.size(), invalidAt);
+}
+
+QString Utf8::decodeLenient(const char *data, qsizetype size)
+{
+    if (std::optional<QString> text = decode(data, size))
+        return *text;
+    // Qt's decoder decides how many replacement characters the invalid bytes
+    // make; it drops leading byte order marks, which are put back.
+    static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr qsizetype markSize = 3;
+    qsizetype marks = 0;
+    while (size - marks * markSize >= markSize &&
+           std::memcmp(data + marks * markSize, byteOrderMark, markSize) == 0)
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(data, static_cast<int>(size));
+    const char *rest = data + marks * markSize;
+    return QString(static_cast<int>(marks), QChar(0xfeff)) +
+           QString::fromUtf8(rest, static_cast<int>(size - marks * markSize));
+}
+
+QTextCodec *Utf8::codecFor(const QByteArray &charset)
+{
+    constexpr int utf8Mib = 106;
+    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
+    return codec && codec->mibEnum() != utf8Mib ? codec : nullptr;
+}
+
+QString Utf8::decodeBody(const QByteArray &body, const QByteArray &charset)
+{
+    if (QTextCodec *codec = codecFor(charset))
+        return codec->toUnicode(body);
+    return decodeLenient(body.constData(), body.size());
+}
+
+bool Utf8::fitsHeader(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return fitsHeader(c.unicode()); });
+}
+
+bool Utf8::fitsHeader(const QByteArray &latin1)
+{
+    return std::all_of(latin1.begin(), latin1.end(),
+                       [](char c) { return fitsHeader(static_cast<unsigned char>(c)); });
 }

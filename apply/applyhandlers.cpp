@@ -3,6 +3,7 @@
 
 #include "app/storeaddress.h"
 #include "apply/applyproduct.h"
+#include "apply/messages.h"
 #include "apply/pagescripts.h"
 #include "login/mywebengineview.h"
 
@@ -22,14 +23,14 @@ void MainWindow::apply2(const ApplyTarget &target)
 
 void MainWindow::startApplication(const QString &product_id, const QString &product_title)
 {
-    printf(PageScripts::startMessage(product_title));
+    printf(ApplyMessages::applying(product_title));
     QWebEnginePage *page = web->page();
     page->load(QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
     page->setZoomFactor(0.95);
     // The click handlers are connected once, at the first application: every
     // completed load from then on runs each click exactly once.
-    const bool connectNow = !pageScriptsConnected;
-    pageScriptsConnected = true;
+    const bool connectNow = !m_pageScriptsConnected;
+    m_pageScriptsConnected = true;
     if (connectNow)
         connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_2);
     QThread::sleep(1);
@@ -58,7 +59,7 @@ void MainWindow::start_apply()
 {
     if (!workerSlotFree())
         return;
-    printf(ApplyProduct::startText());
+    printf(ApplyMessages::batchStart());
     ApplyTargets targets;
     targets.reserve(filtrated_items.size());
     for (const ProductRow &row : filtrated_items)
@@ -73,5 +74,5 @@ void MainWindow::start_apply()
 
 void MainWindow::over()
 {
-    printf(ApplyProduct::endText());
+    printf(ApplyMessages::batchEnd());
 }

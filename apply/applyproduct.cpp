@@ -1,42 +1,29 @@
 #include "apply/applyproduct.h"
 
+#include "apply/messages.h"
+
 ApplyProduct::ApplyProduct(const ApplyTargets &targets, std::chrono::milliseconds pause,
                            QObject *parent)
     : Worker(parent)
     , choose_list(targets)
-    , pauseLength(pause)
+    , m_pauseLength(pause)
 {
     qRegisterMetaType<ApplyTarget>("ApplyTarget");
-}
-
-QString ApplyProduct::startText()
-{
-    return QStringLiteral("开始批量申请操作\n");
-}
-
-QString ApplyProduct::limitText()
-{
-    return QStringLiteral("今日已达申请上限，请明天再试！");
-}
-
-QString ApplyProduct::endText()
-{
-    return QStringLiteral("\n结束工作！");
 }
 
 void ApplyProduct::stop()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopRequested = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopRequested = true;
     }
-    wake.notify_all();
+    m_wake.notify_all();
 }
 
 bool ApplyProduct::pause()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    return !wake.wait_for(lock, pauseLength, [this] { return stopRequested; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_wake.wait_for(lock, m_pauseLength, [this] { return m_stopRequested; });
 }
 
 void ApplyProduct::run()
@@ -50,6 +37,6 @@ void ApplyProduct::run()
             ++counter;
         }
         if (counter == limit)
-            Q_EMIT singal_state(limitText());
+            Q_EMIT singal_state(ApplyMessages::limitReached());
     }
 }

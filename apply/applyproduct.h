@@ -23,10 +23,6 @@ public:
 
     void stop() override;
 
-    static QString startText();
-    static QString limitText();
-    static QString endText();
-
 Q_SIGNALS:
     void singal_state(const QString &text);
     void singal_product(const ApplyTarget &target);
@@ -39,8 +35,8 @@ private:
     bool pause();
 
     const ApplyTargets choose_list;
-    const std::chrono::milliseconds pauseLength;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopRequested = false;
+    const std::chrono::milliseconds m_pauseLength;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopRequested = false;
 };

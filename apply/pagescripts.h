@@ -18,9 +18,4 @@ inline QString clickSubmit()
     return QStringLiteral("document.getElementsByClassName(\"fixed_order_submit\")[0].click();");
 }
 
-inline QString startMessage(const QString &title)
-{
-    return QStringLiteral("\n开始申请：") + title;
-}
-
 } // namespace PageScripts

@@ -1,12 +1,12 @@
-#include "catalogue/datapath.h"
-
 #include "bench/bench_workload.h"
+#include "catalogue/fetchedrows.h"
 #include "catalogue/productlist.h"
 
 #include <benchmark/benchmark.h>
 
-// One fetch's data path: four category answers of 1,000 products each to the
-// sorted, filtered working list.
+// One fetch's data path: an answer of 1,000 products for each category to the
+// sorted, filtered working list (FetchedRows::rowsFromBodies, then
+// ProductList::workingList).
 
 namespace {
 
@@ -24,19 +24,19 @@ void BM_DataPath(benchmark::State &state)
     for (const QByteArray &body : bodies)
         bytes += body.size();
 
-    DataPath::Choices choices;
-    choices.include = true;
-    choices.includeText = QStringLiteral("智能\n家用");
-    choices.exclude = true;
-    choices.excludeText = QStringLiteral("便携");
-    choices.sortId = ProductList::ascendingId;
+    FormSettings settings;
+    settings.includeSwitch = Qt::Checked;
+    settings.includeKeywords = QStringLiteral("智能\n家用");
+    settings.excludeSwitch = Qt::Checked;
+    settings.excludeKeywords = QStringLiteral("便携");
+    settings.sortId = ProductList::ascendingId;
 
     int delivered = 0;
     int working = 0;
     for (auto _ : state) {
-        ProductRows rows = DataPath::rowsFromBodies(bodies);
+        ProductRows rows = FetchedRows::rowsFromBodies(bodies);
         delivered = rows.size();
-        const ProductRows list = DataPath::workingList(std::move(rows), choices);
+        const ProductRows list = ProductList::workingList(std::move(rows), settings);
         benchmark::DoNotOptimize(list.constData());
         working = list.size();
     }

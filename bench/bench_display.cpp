@@ -27,23 +27,13 @@ ProductRows sampleRows(int count)
     return rows;
 }
 
-// The table as the main window sets it up.
-void setUp(QTableWidget &table)
-{
-    table.setColumnCount(ProductRow::columnCount);
-    table.resize(761, 271);
-    table.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table.setSelectionBehavior(QAbstractItemView::SelectRows);
-    table.setColumnHidden(ProductRow::Picture, true);
-    table.setColumnHidden(ProductRow::Id, true);
-}
-
 void BM_Display(benchmark::State &state)
 {
     const ProductRows rows = sampleRows(4000);
     QTableWidget table;
-    setUp(table);
+    table.setColumnCount(ProductRow::columnCount);
+    table.resize(761, 271);
+    ProductTable::setUp(&table);
     table.show();
     for (auto _ : state) {
         ProductTable::fill(&table, rows);
@@ -69,7 +59,9 @@ void BM_Display_Bare(benchmark::State &state)
         texts.append(cells);
     }
     QTableWidget table;
-    setUp(table);
+    table.setColumnCount(ProductRow::columnCount);
+    table.resize(761, 271);
+    ProductTable::setUp(&table);
     table.verticalHeader()->setDefaultSectionSize(30);
     table.show();
     for (auto _ : state) {

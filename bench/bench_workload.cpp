@@ -1,7 +1,8 @@
 #include "bench/bench_workload.h"
 
-#include "catalogue/categorylist.h"
-#include "catalogue/datapath.h"
+#include "app/categories.h"
+#include "catalogue/fetchedrows.h"
+#include "catalogue/productlist.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,6 @@ const char *const features[] = {"家用", "智能", "大容量", "便携", "多�
                                 "4L",   "超薄", "无线",   "温和", "加厚",   "套装"};
 const char *const sellPoints[] = {"智能预约，精准控温", "一键操作，轻松上手", "温和配方，宝宝适用",
                                   "大吸力，长续航", "官方直供，品质保障"};
-
-const char *const codes[] = {"3", "1", "2", "4"};
 
 template <size_t N> QString pick(QRandomGenerator &random, const char *const (&pool)[N])
 {
@@ -82,7 +81,7 @@ QVector<QByteArray> generated(int productsPerAnswer)
     QVector<QByteArray> &bodies = made[productsPerAnswer];
     if (bodies.isEmpty()) {
         QRandomGenerator random(4242);
-        for (const char *code : codes)
+        for (const char *code : Categories::codeList)
             bodies.append(storeAnswer(QByteArray(code).toInt(), productsPerAnswer, random));
     }
     return bodies;
@@ -101,7 +100,7 @@ QVector<QByteArray> Workload::answers(int productsPerAnswer, QString *problem)
     }
     QVector<QByteArray> bodies;
     const QDir dir(QString::fromLocal8Bit(folder));
-    for (const char *code : codes) {
+    for (const char *code : Categories::codeList) {
         QFile file(dir.filePath(QLatin1String(code)));
         if (!file.open(QIODevice::ReadOnly)) {
             *problem = QStringLiteral("cannot read ") + file.fileName();
@@ -116,7 +115,7 @@ bool Workload::writeAnswers(const QString &folder, int productsPerAnswer, QStrin
 {
     const QVector<QByteArray> bodies = generated(productsPerAnswer);
     for (int i = 0; i < bodies.size(); ++i) {
-        QSaveFile file(QDir(folder).filePath(QLatin1String(codes[i])));
+        QSaveFile file(QDir(folder).filePath(Categories::code(i)));
         if (!file.open(QIODevice::WriteOnly) || file.write(bodies.at(i)) != bodies.at(i).size() ||
             !file.commit()) {
             *problem = file.fileName() + QStringLiteral(": ") + file.errorString();
@@ -139,22 +138,21 @@ Workload::Form Workload::sortAll(int sortId)
 }
 
 // The worker joins the rows of each answer (GetProduct::get_product); the list
-// goes over a queued signal, shared rather than copied; the window filters and
-// sorts the list it is handed, which the event still holds
-// (MainWindow::filtrate_apply_list). Keep this in step with those two.
+// goes over a queued signal; the window filters and sorts the list it is handed,
+// which the event still holds (MainWindow::filtrate_apply_list). Keep this in
+// step with those two.
 ProductRows Workload::fetch(const QVector<QByteArray> &bodies, const Form &form)
 {
-    ProductRows delivered;
-    for (const QByteArray &body : bodies) {
-        const CategoryList::Products products = CategoryList::readAnswer(body, QByteArray());
-        delivered += products.rows;
-    }
-    DataPath::Choices choices;
-    choices.include = !form.include.isNull();
-    choices.includeText = form.include;
-    choices.exclude = !form.exclude.isNull();
-    choices.excludeText = form.exclude;
-    choices.sortId = form.sortId;
+    FetchedRows fetched;
+    for (const QByteArray &body : bodies)
+        fetched.add(body, QByteArray());
+    const ProductRows delivered = fetched.takeRows();
+    FormSettings settings;
+    settings.includeSwitch = form.include.isNull() ? Qt::Unchecked : Qt::Checked;
+    settings.includeKeywords = form.include;
+    settings.excludeSwitch = form.exclude.isNull() ? Qt::Unchecked : Qt::Checked;
+    settings.excludeKeywords = form.exclude;
+    settings.sortId = form.sortId;
     const ProductRows &item_list = delivered;
-    return DataPath::workingList(item_list, choices);
+    return ProductList::workingList(item_list, settings);
 }

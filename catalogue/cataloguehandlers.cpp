@@ -2,32 +2,28 @@
 // the picture preview.
 #include "app/main.h"
 
+#include "app/categories.h"
 #include "app/httpclient.h"
 #include "app/storehosts.h"
-#include "catalogue/categorylist.h"
-#include "catalogue/datapath.h"
 #include "catalogue/getproduct.h"
+#include "catalogue/messages.h"
 #include "catalogue/productlist.h"
 #include "catalogue/producttable.h"
 
 #include <QBuffer>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTableWidget>
-#include <QTextEdit>
 
 namespace {
 
-// The window waits for the picture: a limit on the whole call.
-constexpr int pictureTimeoutMs = 10000;
-// Product pictures are about 400 by 400 pixels and well under 1 MB; the
-// preview shows 222 by 222. Anything past these is refused, not decoded.
-constexpr qint64 maxPictureBytes = 8 * 1024 * 1024;
+// The window waits for the picture: a limit on the whole call. Product
+// pictures are about 400 by 400 pixels and well under 1 MB; the preview shows
+// 222 by 222. Anything past these is refused, not decoded.
+constexpr HttpLimits pictureLimits{10000, 0, 0, 8 * 1024 * 1024};
 constexpr qint64 maxPicturePixels = 4096 * 4096;
 
 // The image in the bytes, the format told by the data. A picture whose header
@@ -51,21 +47,15 @@ QImage readPicture(const QByteArray &bytes, QSize *refusedSize)
 
 QStringList MainWindow::choose_stata() const
 {
-    const QCheckBox *boxes[] = {checkBox_4, checkBox_5, checkBox_6, checkBox_7};
-    QStringList codes;
-    for (int i = 0; i < 4; ++i) {
-        if (boxes[i]->checkState() == Qt::Checked)
-            codes.append(CategoryList::codes().at(i));
-    }
-    return codes;
+    return Categories::chosen(formSettings().categories);
 }
 
 void MainWindow::show_apply_list()
 {
     const QStringList codes = choose_stata();
     if (codes.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("选择分类"),
-                             QStringLiteral("请至少选择一项商品分类！"));
+        QMessageBox::warning(this, CatalogueMessages::chooseCategoryTitle(),
+                             CatalogueMessages::chooseCategory());
         return;
     }
     if (!workerSlotFree())
@@ -79,25 +69,20 @@ void MainWindow::show_apply_list()
 
 void MainWindow::filtrate_apply_list(const ProductRows &item_list)
 {
-    // The boxes are read now, when the rows arrive.
-    DataPath::Choices choices;
-    choices.include = checkBox->isChecked();
-    choices.includeText = textEdit->toPlainText();
-    choices.exclude = checkBox_2->isChecked();
-    choices.excludeText = textEdit_2->toPlainText();
-    choices.sortId = buttonGroup->checkedId();
-    if (choices.include)
-        printf(QStringLiteral("正在保留设定想要的商品信息..."));
-    if (choices.exclude)
-        printf(QStringLiteral("正在清除不想要的商品信息..."));
-    filtrated_items = DataPath::workingList(item_list, choices); // filtered, then sorted
+    // The form is read now, when the rows arrive.
+    const FormSettings settings = formSettings();
+    if (settings.includeSwitch != 0)
+        printf(CatalogueMessages::keeping());
+    if (settings.excludeSwitch != 0)
+        printf(CatalogueMessages::dropping());
+    filtrated_items = ProductList::workingList(item_list, settings); // filtered, then sorted
     display();
-    printf(QStringLiteral("\n排序完毕！\n"));
+    printf(CatalogueMessages::sorted());
 }
 
 void MainWindow::sort_apply_list()
 {
-    ProductList::sortByPrice(filtrated_items, buttonGroup->checkedId());
+    ProductList::sortByPrice(filtrated_items, formSettings().sortId);
 }
 
 void MainWindow::display()
@@ -120,20 +105,16 @@ void MainWindow::pic()
     if (!cell)
         return;
 
-    HttpRequest request;
-    request.url = cell->text();
-    request.timeoutMs = pictureTimeoutMs;
-    request.maxBodyBytes = maxPictureBytes;
-    request.caFile = StoreHosts::current().ca_file;
-    const HttpResponse response = HttpClient::get(request);
+    const HttpResponse response =
+        HttpClient::get(HttpClient::storeRequest(cell->text(), pictureLimits, nullptr));
     if (!response.ok) {
-        printf(FetchText::pictureFailed(response.error));
+        printf(CatalogueMessages::pictureFailed(response.error));
         return;
     }
     QSize refusedSize;
     const QImage picture = readPicture(response.body, &refusedSize);
     if (refusedSize.isValid()) {
-        printf(FetchText::pictureTooLarge(refusedSize.width(), refusedSize.height()));
+        printf(CatalogueMessages::pictureTooLarge(refusedSize.width(), refusedSize.height()));
         return;
     }
     label->setPixmap(QPixmap::fromImage(picture));

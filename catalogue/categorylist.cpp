@@ -1,8 +1,6 @@
 #include "catalogue/categorylist.h"
 
-#include "app/httpclient.h"
-#include "catalogue/productreader.h"
-#include "catalogue/utf8text.h"
+#include "app/utf8.h"
 
 #include <QTextCodec>
 
@@ -19,13 +17,6 @@ const char *findByte(const char *from, const char *end, char byte)
 }
 
 } // namespace
-
-const QStringList &CategoryList::codes()
-{
-    static const QStringList codes = {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
-                                      QStringLiteral("4")};
-    return codes;
-}
 
 // The same cut as the lazy, line-bound regular expression
 // "productBriefInfoDTOList":(.*?)}} at its first match, without the regex engine.
@@ -87,17 +78,16 @@ CategoryList::Products CategoryList::readProducts(QStringView arrayText)
 
 CategoryList::Products CategoryList::readUtf8Products(const char *data, qsizetype size)
 {
-    Products products;
-    if (ProductReader::fromUtf8(data, size, &products))
-        return products;
+    if (std::optional<Products> products = ProductReader::fromUtf8(data, size))
+        return std::move(*products);
     // The text form reads what the byte form leaves, and its refusals count
     // characters, not bytes.
-    return readProducts(Utf8Text::decode(data, size));
+    return readProducts(Utf8::decodeLenient(data, size));
 }
 
 CategoryList::Products CategoryList::readAnswer(const QByteArray &body, const QByteArray &charset)
 {
-    if (QTextCodec *codec = HttpClient::codecFor(charset)) {
+    if (QTextCodec *codec = Utf8::codecFor(charset)) {
         const QString text = codec->toUnicode(body);
         const QStringView list = cutProductList(text);
         return list.isNull() ? Products() : readProducts(list);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/productrow.h"
+#include "catalogue/productreader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,9 +9,6 @@
 
 // The store's category list answers: cutting out the product array and reading it.
 namespace CategoryList {
-
-// Category codes of checkBox_4 .. checkBox_7, in box order.
-const QStringList &codes();
 
 // The text after the first "productBriefInfoDTOList": whose line has a "}}" later on,
 // up to that first "}}". A null view when there is none.
@@ -31,14 +28,7 @@ struct ByteRun
 // decoded answer gives.
 ByteRun cutProductList(const QByteArray &body);
 
-struct Products
-{
-    bool found = false; // false: readAnswer found no product list in the answer
-    bool ok = false;    // false: the cut text is not a JSON array of objects
-    QString error;      // why, when !ok
-    ProductRows rows;   // products with applyId 0, in array order
-    int skipped = 0;    // products with applyId 0 but a missing or ill-typed member
-};
+using Products = ProductReader::Products;
 
 // Reads the cut text (a JSON array of product objects). Products whose applyId is
 // not the number 0 are dropped without reading anything else of them.
@@ -50,9 +40,8 @@ Products readProducts(QStringView arrayText);
 Products readUtf8Products(const char *data, qsizetype size);
 
 // One category answer: the body decoded as HttpResponse::text() does it (by
-// HttpClient::codecFor the declared charset), its
-// product list cut out and read. UTF-8 answers are cut and read as bytes, without
-// decoding the whole body; the rows and errors are the same.
+// Utf8::codecFor the declared charset), its product list cut out and read. UTF-8 answers are cut
+// and read as bytes, without decoding the whole body; the rows and errors are the same.
 Products readAnswer(const QByteArray &body, const QByteArray &charset);
 
 } // namespace CategoryList

@@ -2,57 +2,8 @@
 
 #include "app/httpclient.h"
 #include "app/storeaddress.h"
-#include "catalogue/categorylist.h"
+#include "catalogue/messages.h"
 #include "login/cookiefile.h"
-
-namespace FetchText {
-
-QString fetching(int n)
-{
-    return QStringLiteral("正在获取第 %1 类商品信息...").arg(n);
-}
-
-QString clearing()
-{
-    return QStringLiteral("正在清理已申请过的商品信息...");
-}
-
-QString requestFailed(int n, const QString &reason)
-{
-    return QStringLiteral("第 %1 类商品信息获取失败：%2").arg(n).arg(reason);
-}
-
-QString noProductList(int n)
-{
-    return QStringLiteral("第 %1 类商品信息中没有商品列表").arg(n);
-}
-
-QString unreadableList(int n, const QString &reason)
-{
-    return QStringLiteral("第 %1 类商品列表无法读取：%2").arg(n).arg(reason);
-}
-
-QString skipped(int n, int count)
-{
-    return QStringLiteral("第 %1 类中有 %2 个商品信息不完整，已跳过").arg(n).arg(count);
-}
-
-QString allFailed()
-{
-    return QStringLiteral("所有分类均获取失败，商品列表保持不变");
-}
-
-QString pictureFailed(const QString &reason)
-{
-    return QStringLiteral("商品图片下载失败：%1").arg(reason);
-}
-
-QString pictureTooLarge(int width, int height)
-{
-    return QStringLiteral("商品图片过大（%1×%2 像素），不予显示").arg(width).arg(height);
-}
-
-} // namespace FetchText
 
 GetProduct::GetProduct(const QStringList &codes, QObject *parent)
     : Worker(parent)
@@ -63,52 +14,37 @@ GetProduct::GetProduct(const QStringList &codes, QObject *parent)
 
 void GetProduct::stop()
 {
-    stopRequested = true;
+    m_stopRequested = true;
 }
 
-bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
+void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
 {
     const StoreHosts &hosts = StoreHosts::current();
-    bool anyRead = false;
-    for (int i = 0; i < ids.size() && !stopRequested; ++i) {
+    for (int i = 0; i < ids.size() && !m_stopRequested; ++i) {
         const int n = i + 1;
-        Q_EMIT singal_state(FetchText::fetching(n));
+        Q_EMIT singal_state(CatalogueMessages::fetching(n));
 
-        HttpRequest request;
-        request.url = StoreAddress::categoryList(hosts, ids[i]);
-        request.cookieHeader = cookieHeader;
-        request.timeoutMs = requestTimeoutMs;
-        request.connectTimeoutMs = connectTimeoutMs;
-        request.idleTimeoutMs = idleTimeoutMs;
-        request.maxBodyBytes = maxAnswerBytes;
-        request.caFile = hosts.ca_file;
-        request.abort = &stopRequested;
+        HttpRequest request = HttpClient::storeRequest(StoreAddress::categoryList(hosts, ids[i]),
+                                                       limits, &m_stopRequested);
+        request.cookieHeader = m_cookieHeader;
         const HttpResponse response = HttpClient::get(request);
-        if (stopRequested)
+        if (m_stopRequested)
             break;
         // An error page is no list, whatever it holds.
         const QString failure = response.failure();
         if (!failure.isEmpty()) {
-            Q_EMIT singal_state(FetchText::requestFailed(n, failure));
+            Q_EMIT singal_state(CatalogueMessages::requestFailed(n, failure));
             continue;
         }
 
-        const CategoryList::Products products =
-            CategoryList::readAnswer(response.body, response.charset);
-        if (!products.found) {
-            Q_EMIT singal_state(FetchText::noProductList(n));
-            continue;
-        }
-        if (!products.ok) {
-            Q_EMIT singal_state(FetchText::unreadableList(n, products.error));
-            continue;
-        }
-        if (products.skipped > 0)
-            Q_EMIT singal_state(FetchText::skipped(n, products.skipped));
-        *rows += products.rows;
-        anyRead = true;
+        const ProductReader::Products products = rows->add(response.body, response.charset);
+        if (!products.found)
+            Q_EMIT singal_state(CatalogueMessages::noProductList(n));
+        else if (!products.ok)
+            Q_EMIT singal_state(CatalogueMessages::unreadableList(n, products.error));
+        else if (products.skipped > 0)
+            Q_EMIT singal_state(CatalogueMessages::skipped(n, products.skipped));
     }
-    return anyRead;
 }
 
 void GetProduct::run()
@@ -118,19 +54,19 @@ void GetProduct::run()
     if (!error.isEmpty())
         Q_EMIT singal_state(error);
     QStringList leftOut;
-    cookieHeader = CookieFile::requestHeader(cookies, &leftOut);
+    m_cookieHeader = CookieFile::requestHeader(cookies, &leftOut);
     if (!leftOut.isEmpty())
         Q_EMIT singal_state(CookieFile::leftOutNotice(leftOut));
 
-    ProductRows rows;
-    const bool anyRead = get_product(choose_ids, &rows);
-    if (stopRequested)
+    FetchedRows rows;
+    get_product(choose_ids, &rows);
+    if (m_stopRequested)
         return;
-    if (!anyRead) {
-        Q_EMIT singal_state(FetchText::allFailed());
+    if (!rows.anyRead()) {
+        Q_EMIT singal_state(CatalogueMessages::allFailed());
         return;
     }
     // Products already applied for were dropped while each list was read.
-    Q_EMIT singal_state(FetchText::clearing());
-    Q_EMIT singal_product(rows);
+    Q_EMIT singal_state(CatalogueMessages::clearing());
+    Q_EMIT singal_product(rows.takeRows());
 }

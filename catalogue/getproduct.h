@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/httpclient.h"
 #include "app/worker.h"
-#include "catalogue/productrow.h"
+#include "catalogue/fetchedrows.h"
 
 #include <QStringList>
 
@@ -18,8 +19,8 @@ public:
 
     void stop() override;
 
-    // Fetches every code in order; false when no category could be read.
-    bool get_product(const QStringList &ids, ProductRows *rows);
+    // Fetches every code in order into rows; says in the log what each answer gave.
+    void get_product(const QStringList &ids, FetchedRows *rows);
 
     // A slow store that keeps sending is served: the limits are on connecting
     // and on a pause without any byte, with a far higher ceiling on the whole.
@@ -28,6 +29,8 @@ public:
     static constexpr int requestTimeoutMs = 300000;
     // Far above any real category answer; a longer body fails the category.
     static constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
+    static constexpr HttpLimits limits{requestTimeoutMs, connectTimeoutMs, idleTimeoutMs,
+                                       maxAnswerBytes};
 
 Q_SIGNALS:
     void singal_state(const QString &text);
@@ -38,21 +41,6 @@ protected:
 
 private:
     const QStringList choose_ids;
-    QByteArray cookieHeader;
-    std::atomic_bool stopRequested{false};
+    QByteArray m_cookieHeader;
+    std::atomic_bool m_stopRequested{false};
 };
-
-// Log texts of a fetch.
-namespace FetchText {
-
-QString fetching(int n);
-QString clearing();
-QString requestFailed(int n, const QString &reason);
-QString noProductList(int n);
-QString unreadableList(int n, const QString &reason);
-QString skipped(int n, int count);
-QString allFailed();
-QString pictureFailed(const QString &reason);
-QString pictureTooLarge(int width, int height);
-
-} // namespace FetchText

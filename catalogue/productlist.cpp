@@ -99,7 +99,7 @@ ProductRows ProductList::dropMatching(ProductRows &&rows, const QStringList &key
 namespace {
 
 // A row's place and its price as a double. Prices that a double holds exactly
-// (all doubles, integers below 2^53) compare without touching the row.
+// (Price::isExactDouble) compare without touching the row.
 struct SortKey
 {
     double value;
@@ -121,8 +121,7 @@ void ProductList::sortByPrice(ProductRows &rows, int sortId)
     for (int i = 0; i < source.size(); ++i) {
         const Price &price = source.at(i).price;
         const double value = price.toDouble();
-        const bool exact =
-            !std::isnan(value) && (!price.isInteger() || std::fabs(value) < 9007199254740992.0);
+        const bool exact = !std::isnan(value) && price.isExactDouble();
         keys.push_back(SortKey{value, exact, i});
     }
     const auto less = [&](const SortKey &a, const SortKey &b) {
@@ -141,4 +140,15 @@ void ProductList::sortByPrice(ProductRows &rows, int sortId)
     for (const SortKey &key : keys)
         sorted.append(std::move(unsorted[key.index]));
     rows = std::move(sorted);
+}
+
+ProductRows ProductList::workingList(ProductRows delivered, const FormSettings &settings)
+{
+    ProductRows rows = std::move(delivered);
+    if (settings.includeSwitch != 0)
+        rows = keepMatching(std::move(rows), keywords(settings.includeKeywords));
+    if (settings.excludeSwitch != 0)
+        rows = dropMatching(std::move(rows), keywords(settings.excludeKeywords));
+    sortByPrice(rows, settings.sortId);
+    return rows;
 }

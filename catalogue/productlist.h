@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/productrow.h"
+#include "settings/formsettings.h"
 
 #include <QStringList>
 
@@ -26,5 +27,11 @@ constexpr int descendingId = -3;
 
 // Stable sort by price: -2 ascending, -3 descending, any other id keeps the order.
 void sortByPrice(ProductRows &rows, int sortId);
+
+// The working list of a fetch: the include filter when its switch is on, then
+// the exclude filter likewise, then the price sort, as the form's settings say.
+// Hand the delivered list over (std::move) when it is not needed afterwards: it
+// is then filtered and sorted without copying its rows.
+ProductRows workingList(ProductRows delivered, const FormSettings &settings);
 
 } // namespace ProductList

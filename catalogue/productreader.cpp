@@ -1,7 +1,9 @@
 #include "catalogue/productreader.h"
 
+#include "app/storeaddress.h"
+#include "app/utf8.h"
+#include "catalogue/messages.h"
 #include "catalogue/utf8jsonreader.h"
-#include "catalogue/utf8text.h"
 
 // A lone low-surrogate escape (\udc00) trips an encoder assertion; the code unit
 // is kept as it is, like any other unpaired surrogate in the text.
@@ -22,7 +24,7 @@ namespace {
 
 using rapidjson::SizeType;
 using Utf16 = rapidjson::UTF16<char16_t>;
-using Utf8 = rapidjson::UTF8<char>;
+using Utf8Bytes = rapidjson::UTF8<char>;
 
 // The members that make a ProductRow; everything else in a product is ignored.
 enum Member
@@ -94,7 +96,7 @@ QString textOf(const char16_t *data, SizeType length)
 
 QString textOf(const char *data, SizeType length)
 {
-    return Utf8Text::decode(data, static_cast<qsizetype>(length));
+    return Utf8::decodeLenient(data, static_cast<qsizetype>(length));
 }
 
 // Numbers are ASCII in both forms.
@@ -160,33 +162,18 @@ template <typename Ch> QString numberText(const Ch *number, SizeType length)
     return value.display();
 }
 
-const QString &scheme()
+// The picture address; addresses are ASCII as a rule, taken without decoding.
+QString pictureOf(const char16_t *address, SizeType length)
 {
-    static const QString https = QStringLiteral("https:");
-    return https;
+    return StoreAddress::picture(QStringView(address, static_cast<qsizetype>(length)));
 }
 
-// "https:" and the address, built in one allocation.
-QString withScheme(const char16_t *address, SizeType length)
+QString pictureOf(const char *address, SizeType length)
 {
-    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
-    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
-    std::copy(address, address + length, reinterpret_cast<char16_t *>(out));
-    return picture;
-}
-
-// Addresses are ASCII as a rule: each byte is widened straight into the result.
-QString withScheme(const char *address, SizeType length)
-{
-    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
-    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
-    for (SizeType i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(address[i]);
-        if (byte > 0x7f)
-            return scheme() + textOf(address, length);
-        out[i] = QLatin1Char(static_cast<char>(byte));
-    }
-    return picture;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(address);
+    if (std::all_of(bytes, bytes + length, [](unsigned char byte) { return byte <= 0x7f; }))
+        return StoreAddress::picture(QLatin1String(address, static_cast<int>(length)));
+    return StoreAddress::picture(textOf(address, length));
 }
 
 enum class Kind : unsigned char
@@ -341,7 +328,7 @@ public:
     bool StartObject()
     {
         if (m_depth == 0)
-            return refuse(QStringLiteral("顶层是对象，不是数组"));
+            return refuse(CatalogueMessages::topIsObject());
         if (m_depth == 1)
             m_members.fill(RawValue<Ch>());
         else if (!value(Kind::Other, nullptr, 0))
@@ -377,16 +364,16 @@ private:
     bool enter()
     {
         if (++m_depth > maxDepth)
-            return refuse(QStringLiteral("嵌套超过 %1 层").arg(maxDepth));
+            return refuse(CatalogueMessages::nestedTooDeep(maxDepth));
         return true;
     }
 
     bool value(Kind kind, const Ch *data, SizeType length)
     {
         if (m_depth == 0)
-            return refuse(QStringLiteral("顶层不是数组"));
+            return refuse(CatalogueMessages::topNotArray());
         if (m_depth == 1)
-            return refuse(QStringLiteral("数组的第 %1 个元素不是对象").arg(elementNumber()));
+            return refuse(CatalogueMessages::elementNotObject(elementNumber()));
         if (m_depth == 2 && m_member != OtherMember)
             m_members[m_member] = RawValue<Ch>{kind, data, length};
         return true;
@@ -429,7 +416,7 @@ private:
         m_rows.push_back(
             ProductRow{member(ProductName).text(), std::move(price),
                        member(TotalCopyNumSum).numberOrText(), member(SellPoint).text(),
-                       withScheme(member(ProductImg400).data, member(ProductImg400).length),
+                       pictureOf(member(ProductImg400).data, member(ProductImg400).length),
                        member(ProductId).numberOrText()});
     }
 
@@ -452,9 +439,9 @@ std::vector<ProductRow> &rowList()
     return rows;
 }
 
-CategoryList::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
+ProductReader::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
 {
-    CategoryList::Products products;
+    ProductReader::Products products;
     products.found = true;
     products.ok = true;
     products.skipped = skipped;
@@ -470,37 +457,37 @@ QString parseErrorText(rapidjson::ParseErrorCode code)
 {
     switch (code) {
     case rapidjson::kParseErrorDocumentEmpty:
-        return QStringLiteral("内容为空");
+        return CatalogueMessages::jsonEmpty();
     case rapidjson::kParseErrorDocumentRootNotSingular:
-        return QStringLiteral("数组后还有内容");
+        return CatalogueMessages::jsonAfterArray();
     case rapidjson::kParseErrorValueInvalid:
-        return QStringLiteral("无效的值");
+        return CatalogueMessages::jsonBadValue();
     case rapidjson::kParseErrorObjectMissName:
-        return QStringLiteral("缺少成员名");
+        return CatalogueMessages::jsonNoMemberName();
     case rapidjson::kParseErrorObjectMissColon:
-        return QStringLiteral("成员名后缺少冒号");
+        return CatalogueMessages::jsonNoColon();
     case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-        return QStringLiteral("成员后缺少逗号或 }");
+        return CatalogueMessages::jsonNoCommaOrBrace();
     case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-        return QStringLiteral("元素后缺少逗号或 ]");
+        return CatalogueMessages::jsonNoCommaOrBracket();
     case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-        return QStringLiteral("\\u 后不是四位十六进制数");
+        return CatalogueMessages::jsonBadUnicodeEscape();
     case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-        return QStringLiteral("无效的代理对转义");
+        return CatalogueMessages::jsonBadSurrogateEscape();
     case rapidjson::kParseErrorStringEscapeInvalid:
-        return QStringLiteral("无效的转义");
+        return CatalogueMessages::jsonBadEscape();
     case rapidjson::kParseErrorStringMissQuotationMark:
-        return QStringLiteral("字符串缺少结尾的引号");
+        return CatalogueMessages::jsonNoClosingQuote();
     case rapidjson::kParseErrorStringInvalidEncoding:
-        return QStringLiteral("编码无效");
+        return CatalogueMessages::jsonBadEncoding();
     case rapidjson::kParseErrorNumberTooBig:
-        return QStringLiteral("数字过大");
+        return CatalogueMessages::jsonNumberTooBig();
     case rapidjson::kParseErrorNumberMissFraction:
-        return QStringLiteral("小数点后缺少数字");
+        return CatalogueMessages::jsonNoFraction();
     case rapidjson::kParseErrorNumberMissExponent:
-        return QStringLiteral("指数缺少数字");
+        return CatalogueMessages::jsonNoExponent();
     default:
-        return QStringLiteral("语法错误");
+        return CatalogueMessages::jsonSyntax();
     }
 }
 
@@ -508,7 +495,7 @@ QString parseErrorText(rapidjson::ParseErrorCode code)
 // built. Each thread reuses its buffer across the categories of a fetch: a fresh
 // one each time costs a page fault per 4 KB. original is the text the buffer was
 // filled with.
-CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *original)
+ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *original)
 {
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     std::vector<ProductRow> &rows = rowList();
@@ -530,20 +517,19 @@ CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *origi
             numbersBlanked = true;
             continue;
         }
-        CategoryList::Products products;
+        ProductReader::Products products;
         products.found = true;
         if (result.IsError()) {
-            products.error = result.Code() == rapidjson::kParseErrorTermination
-                                 ? handler.refusal()
-                                 : QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
-                                       .arg(result.Offset() + 1)
-                                       .arg(parseErrorText(result.Code()));
+            products.error =
+                result.Code() == rapidjson::kParseErrorTermination
+                    ? handler.refusal()
+                    : CatalogueMessages::jsonError(static_cast<qint64>(result.Offset()) + 1,
+                                                   parseErrorText(result.Code()));
         } else {
             // The reader stops at a NUL character as at the end of the text.
-            products.error =
-                QStringLiteral("JSON 格式错误（第 %1 个字符）：%2")
-                    .arg(stream.Tell() + 1)
-                    .arg(parseErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
+            products.error = CatalogueMessages::jsonError(
+                static_cast<qint64>(stream.Tell()) + 1,
+                parseErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
         }
         return products;
     }
@@ -551,26 +537,25 @@ CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *origi
 
 } // namespace
 
-CategoryList::Products ProductReader::fromText(QStringView arrayText)
+ProductReader::Products ProductReader::fromText(QStringView arrayText)
 {
     thread_local std::u16string buffer;
     buffer.assign(arrayText.utf16(), static_cast<size_t>(arrayText.size()));
     return readInPlace(buffer, arrayText.utf16());
 }
 
-bool ProductReader::fromUtf8(const char *data, qsizetype size, CategoryList::Products *products)
+std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data, qsizetype size)
 {
     // Escaped strings are decoded into it: never more bytes than the text has.
     thread_local std::string scratch;
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
     std::vector<ProductRow> &rows = rowList();
-    ProductsHandler<Utf8> handler(&rows);
-    Utf8JsonReader<ProductsHandler<Utf8>> reader(data, size, &scratch[0], &handler);
+    ProductsHandler<Utf8Bytes> handler(&rows);
+    Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
-        return false;
+        return std::nullopt;
     }
-    *products = keptProducts(rows, handler.skipped());
-    return true;
+    return keptProducts(rows, handler.skipped());
 }

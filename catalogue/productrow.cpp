@@ -17,13 +17,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Below 2^53 a double holds every integer exactly, and an integer's nearest double
-// stays below 2^53 only when the integer does: such prices compare as doubles.
-bool isExact(bool isInteger, double value)
-{
-    return !isInteger || std::fabs(value) < 9007199254740992.0;
-}
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);
@@ -294,6 +287,11 @@ bool Price::parse(QLatin1String text, Price *price)
     return true;
 }
 
+bool Price::isExactDouble() const
+{
+    return !m_isInteger || std::fabs(m_double) < 9007199254740992.0;
+}
+
 QString Price::display() const
 {
     return m_isInteger ? m_digits : formatDouble(m_double);
@@ -301,7 +299,7 @@ QString Price::display() const
 
 int Price::compare(const Price &a, const Price &b)
 {
-    if (isExact(a.m_isInteger, a.m_double) && isExact(b.m_isInteger, b.m_double))
+    if (a.isExactDouble() && b.isExactDouble())
         return compareDoubles(a.m_double, b.m_double);
     if (a.m_isInteger && b.m_isInteger)
         return compareIntegerTexts(a.m_digits, b.m_digits);

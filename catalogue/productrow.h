@@ -18,6 +18,10 @@ public:
 
     bool isInteger() const { return m_isInteger; }
     double toDouble() const { return m_double; }
+    // Whether toDouble() is the price's exact value: any double, and integers
+    // below 2^53 (an integer's nearest double stays below 2^53 only when the
+    // integer does). Such prices compare as doubles.
+    bool isExactDouble() const;
     QString display() const;
 
     // Numeric comparison: <0, 0, >0; 299 equals 299.0.

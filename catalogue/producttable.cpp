@@ -5,6 +5,22 @@
 
 namespace ProductTable {
 
+void setUp(QTableWidget *table)
+{
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (QTableWidgetItem *first = table->horizontalHeaderItem(0))
+        first->setSizeHint(QSize(15, 25));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[ProductRow::columnCount] = {400, 60, 60, 200, 50, 50};
+    for (int column = 0; column < ProductRow::columnCount; ++column)
+        table->setColumnWidth(column, widths[column]);
+    table->setColumnHidden(ProductRow::Picture, true);
+    table->setColumnHidden(ProductRow::Id, true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
 void fill(QTableWidget *table, const ProductRows &rows)
 {
     constexpr int rowHeight = 30;

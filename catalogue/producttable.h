@@ -4,7 +4,13 @@
 
 class QTableWidget;
 
+// The product table of the main window, also as the benchmarks fill it.
 namespace ProductTable {
+
+// The table's fixed look: column widths, hidden picture and id columns, whole
+// rows selected, no editing, a row menu on request. The table has its
+// ProductRow::columnCount columns already.
+void setUp(QTableWidget *table);
 
 // Makes the table show `rows`: one row each, 30 pixels high, every cell a new
 // centred item holding the value's display text. Selection, scroll position

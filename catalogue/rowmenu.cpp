@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include "app/storeaddress.h"
+#include "catalogue/messages.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -12,9 +13,9 @@
 void MainWindow::generateMenu(const QPoint &pos)
 {
     QMenu menu;
-    QAction *applyAction = menu.addAction(QStringLiteral("申请此项"));
-    QAction *viewAction = menu.addAction(QStringLiteral("在网页中查看"));
-    QAction *removeAction = menu.addAction(QStringLiteral("删除此信息"));
+    QAction *applyAction = menu.addAction(CatalogueMessages::applyThis());
+    QAction *viewAction = menu.addAction(CatalogueMessages::viewInBrowser());
+    QAction *removeAction = menu.addAction(CatalogueMessages::removeRow());
     const QAction *chosen = menu.exec(tableWidget->mapToGlobal(pos));
 
     // The row current when the menu closes is the one acted on.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utf8.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -307,7 +309,7 @@ private:
                 return false;
             codePoint = 0x10000 + ((codePoint - 0xd800) << 10) + (low - 0xdc00);
         }
-        *out = encode(codePoint, *out);
+        *out = Utf8::encode(codePoint, *out);
         return true;
     }
 
@@ -317,41 +319,13 @@ private:
             return false;
         std::uint32_t result = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = *m_p++;
-            std::uint32_t digit = 0;
-            if (isDigit(c))
-                digit = static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                digit = static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                digit = static_cast<std::uint32_t>(c - 'A' + 10);
-            else
+            const int digit = Utf8::hexValue(*m_p++);
+            if (digit < 0)
                 return false;
-            result = result * 16 + digit;
+            result = result * 16 + static_cast<std::uint32_t>(digit);
         }
         *value = result;
         return true;
-    }
-
-    static char *encode(std::uint32_t codePoint, char *out)
-    {
-        const auto byte = [](std::uint32_t bits) { return static_cast<char>(bits & 0xff); };
-        if (codePoint < 0x80) {
-            *out++ = byte(codePoint);
-        } else if (codePoint < 0x800) {
-            *out++ = byte(0xc0 | (codePoint >> 6));
-            *out++ = byte(0x80 | (codePoint & 0x3f));
-        } else if (codePoint < 0x10000) {
-            *out++ = byte(0xe0 | (codePoint >> 12));
-            *out++ = byte(0x80 | ((codePoint >> 6) & 0x3f));
-            *out++ = byte(0x80 | (codePoint & 0x3f));
-        } else {
-            *out++ = byte(0xf0 | (codePoint >> 18));
-            *out++ = byte(0x80 | ((codePoint >> 12) & 0x3f));
-            *out++ = byte(0x80 | ((codePoint >> 6) & 0x3f));
-            *out++ = byte(0x80 | (codePoint & 0x3f));
-        }
-        return out;
     }
 
     const char *m_p;

@@ -1,6 +1,7 @@
 #include "login/accountcheck.h"
 
 #include "app/httpclient.h"
+#include "login/messages.h"
 
 namespace AccountCheck {
 
@@ -8,8 +9,9 @@ QString verdict(const HttpResponse &response)
 {
     const QString failure = response.failure();
     if (!failure.isEmpty())
-        return uncheckedMessage(failure);
-    return response.text().contains(marker()) ? expiredMessage() : signedInMessage();
+        return LoginMessages::unchecked(failure);
+    return response.text().contains(marker()) ? LoginMessages::expired()
+                                              : LoginMessages::signedIn();
 }
 
 } // namespace AccountCheck

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct HttpResponse;
+#include "app/httpclient.h"
 
 // Judging the order list page that the saved cookies bring back.
 namespace AccountCheck {
@@ -11,28 +11,10 @@ inline const QString marker()
 {
     return QStringLiteral("验证码");
 }
-inline const QString expiredMessage()
-{
-    return QStringLiteral("账号已失效，请重新登陆 ！");
-}
-inline const QString signedInMessage()
-{
-    return QStringLiteral("正常登陆状态!");
-}
-inline const QString boxTitle()
-{
-    return QStringLiteral("账号状态");
-}
 
-inline const QString uncheckedMessage(const QString &reason)
-{
-    return QStringLiteral("无法检测账号状态：%1").arg(reason);
-}
-
-// The window waits for the check: a limit on the whole call.
-constexpr int timeoutMs = 10000;
-// Far above any order list page.
-constexpr qint64 maxPageBytes = 8 * 1024 * 1024;
+// The window waits for the check: a limit on the whole call, and a body far
+// above any order list page.
+constexpr HttpLimits limits{10000, 0, 0, 8 * 1024 * 1024};
 
 // The message for the box. A request that got no answer, or an error status
 // after redirects, is never reported as signed in; the reason is given instead.

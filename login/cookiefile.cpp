@@ -1,7 +1,9 @@
 #include "login/cookiefile.h"
 
 #include "app/localfile.h"
+#include "app/messages.h"
 #include "app/utf8.h"
+#include "login/messages.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,33 +12,12 @@ namespace CookieFile {
 
 namespace {
 
-const char hexDigits[] = "0123456789abcdef";
-
 void appendHex(QByteArray &out, char letter, uint value, int width)
 {
     out += '\\';
     out += letter;
     for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
-        out += hexDigits[(value >> shift) & 0xf];
-}
-
-void appendUtf8(QByteArray &out, uint cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xc0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += char(0xe0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    } else {
-        out += char(0xf0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3f));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    }
+        out += Utf8::hexDigit(value >> shift);
 }
 
 bool isPrintable(uint cp)
@@ -80,7 +61,7 @@ void appendCodePoint(QByteArray &out, uint cp, char quote)
     } else if (cp < 0x20 || cp == 0x7f) {
         appendHex(out, 'x', cp, 2);
     } else if (cp < 0x7f || isPrintable(cp)) {
-        appendUtf8(out, cp);
+        Utf8::append(out, cp);
     } else if (cp <= 0xff) {
         appendHex(out, 'x', cp, 2);
     } else if (cp <= 0xffff) {
@@ -145,7 +126,7 @@ public:
         }
         skipSpace();
         if (m_pos < m_data.size())
-            return fail(QStringLiteral("第 %1 个字节起有多余的内容").arg(m_pos + 1));
+            return fail(LoginMessages::extraContent(m_pos + 1));
         return true;
     }
 
@@ -180,14 +161,14 @@ private:
     bool failHere(const QString &what)
     {
         if (atEnd())
-            return fail(QStringLiteral("内容在第 %1 个字节处意外结束").arg(m_pos + 1));
-        return fail(QStringLiteral("第 %1 个字节处%2").arg(m_pos + 1).arg(what));
+            return fail(LoginMessages::endedEarly(m_pos + 1));
+        return fail(LoginMessages::atByte(m_pos + 1, what));
     }
 
     bool expect(char c)
     {
         if (peek() != c)
-            return failHere(QStringLiteral("应为“%1”").arg(QLatin1Char(c)));
+            return failHere(LoginMessages::expectedChar(c));
         ++m_pos;
         return true;
     }
@@ -231,14 +212,12 @@ private:
             }
         }
         if (!hasName || !hasValue)
-            return fail(QStringLiteral("第 %1 条记录缺少 %2")
-                            .arg(number)
-                            .arg(hasName ? QStringLiteral("value") : QStringLiteral("name")));
+            return fail(LoginMessages::recordLacks(number, hasName ? QStringLiteral("value")
+                                                                   : QStringLiteral("name")));
         if (nameKind != Kind::String || valueKind != Kind::String)
-            return fail(QStringLiteral("第 %1 条记录的 %2 不是字符串")
-                            .arg(number)
-                            .arg(nameKind != Kind::String ? QStringLiteral("name")
-                                                          : QStringLiteral("value")));
+            return fail(LoginMessages::recordNotString(number, nameKind != Kind::String
+                                                                   ? QStringLiteral("name")
+                                                                   : QStringLiteral("value")));
         return true;
     }
 
@@ -259,7 +238,7 @@ private:
                 return true;
             }
         }
-        return failHere(QStringLiteral("应为字符串、数字、true、false 或 null"));
+        return failHere(LoginMessages::expectedValue());
     }
 
     bool readDigits()
@@ -267,7 +246,7 @@ private:
         const int start = m_pos;
         while (!atEnd() && m_data[m_pos] >= '0' && m_data[m_pos] <= '9')
             ++m_pos;
-        return m_pos > start || failHere(QStringLiteral("应为数字"));
+        return m_pos > start || failHere(LoginMessages::expectedDigit());
     }
 
     bool readNumber()
@@ -295,16 +274,9 @@ private:
     {
         *value = 0;
         for (int k = 0; k < width; ++k, ++m_pos) {
-            const char c = peek();
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return failHere(QStringLiteral("应为十六进制数字"));
+            const int digit = Utf8::hexValue(peek());
+            if (digit < 0)
+                return failHere(LoginMessages::expectedHexDigit());
             *value = (*value << 4) | uint(digit);
         }
         return true;
@@ -316,12 +288,10 @@ private:
     bool appendEscaped(QString *text, uint cp, int escapeStart)
     {
         if (cp > 0x10ffff)
-            return fail(
-                QStringLiteral("第 %1 个字节处的转义超出 Unicode 范围").arg(escapeStart + 1));
+            return fail(LoginMessages::escapeBeyondUnicode(escapeStart + 1));
         if (QChar::isLowSurrogate(cp) && !text->isEmpty() &&
             text->at(text->size() - 1).isHighSurrogate())
-            return fail(QStringLiteral("第 %1 个字节处的转义与前一个转义拼成了代理对")
-                            .arg(escapeStart + 1));
+            return fail(LoginMessages::escapesFormPair(escapeStart + 1));
         if (QChar::requiresSurrogates(cp)) {
             text->append(QChar(QChar::highSurrogate(cp)));
             text->append(QChar(QChar::lowSurrogate(cp)));
@@ -360,7 +330,7 @@ private:
         case 'U':
             return readHex(8, &cp) && appendEscaped(text, cp, escapeStart);
         default:
-            return fail(QStringLiteral("第 %1 个字节处有未知的转义").arg(escapeStart + 1));
+            return fail(LoginMessages::unknownEscape(escapeStart + 1));
         }
     }
 
@@ -368,7 +338,7 @@ private:
     {
         const char quote = peek();
         if (quote != '\'' && quote != '"')
-            return failHere(QStringLiteral("应为带引号的字符串"));
+            return failHere(LoginMessages::expectedString());
         ++m_pos;
         text->clear();
         int runStart = m_pos;
@@ -397,16 +367,6 @@ private:
     QString m_error;
 };
 
-bool isHeaderSafe(const QString &text)
-{
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7f || u > 0xff)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArray render(const CookieList &list)
@@ -426,25 +386,24 @@ QByteArray render(const CookieList &list)
     return out;
 }
 
-bool parse(const QByteArray &content, CookieList *list, QString *error)
+std::optional<CookieList> parse(const QByteArray &content, QString *error)
 {
-    list->clear();
     const qsizetype bad = Utf8::firstInvalid(content.constData(), content.size());
     if (bad >= 0) {
         if (error)
-            *error = QStringLiteral("第 %1 个字节处不是有效的 UTF-8").arg(bad + 1);
-        return false;
+            *error = Messages::notUtf8At(int(bad) + 1);
+        return std::nullopt;
     }
     Reader reader(content);
-    if (!reader.readList(list)) {
-        list->clear();
+    CookieList list;
+    if (!reader.readList(&list)) {
         if (error)
             *error = reader.error();
-        return false;
+        return std::nullopt;
     }
     if (error)
         error->clear();
-    return true;
+    return list;
 }
 
 bool write(const QString &path, const CookieList &list, QString *error)
@@ -454,7 +413,7 @@ bool write(const QString &path, const CookieList &list, QString *error)
     QSaveFile file(path);
     const auto failed = [&] {
         if (error)
-            *error = QStringLiteral("无法写入 %1：%2").arg(shown, file.errorString());
+            *error = LoginMessages::cannotWrite(shown, file.errorString());
         file.cancelWriting();
         return false;
     };
@@ -468,7 +427,7 @@ bool write(const QString &path, const CookieList &list, QString *error)
         return failed();
     if (!file.commit()) {
         if (error)
-            *error = QStringLiteral("无法写入 %1：%2").arg(shown, file.errorString());
+            *error = LoginMessages::cannotWrite(shown, file.errorString());
         return false;
     }
     if (error)
@@ -487,17 +446,17 @@ CookieMap read(const QString &path, QString *error)
     }
     const QByteArray &content = file.data;
 
-    CookieList list;
     QString reason;
-    if (!parse(content, &list, &reason)) {
+    const std::optional<CookieList> list = parse(content, &reason);
+    if (!list) {
         if (error)
-            *error = QStringLiteral("%1 格式有误：%2").arg(shown, reason);
+            *error = LoginMessages::badFormat(shown, reason);
         return {};
     }
     if (error)
         error->clear();
     CookieMap map;
-    for (const CookieRecord &record : qAsConst(list))
+    for (const CookieRecord &record : *list)
         map.insert(record.name, record.value);
     return map;
 }
@@ -519,7 +478,7 @@ QByteArray requestHeader(const CookieMap &cookies, QStringList *leftOut)
     QByteArray header;
     for (const CookieMap::Entry &entry : cookies.entries()) {
         // Whatever the file holds, it must not add a header line to the request.
-        if (!isHeaderSafe(entry.name) || !isHeaderSafe(entry.value)) {
+        if (!Utf8::fitsHeader(entry.name) || !Utf8::fitsHeader(entry.value)) {
             if (leftOut)
                 leftOut->append(entry.name);
             continue;
@@ -541,8 +500,7 @@ QString leftOutNotice(const QStringList &names)
         appendQuoted(quoted, name);
         shown.append(QString::fromUtf8(quoted));
     }
-    return QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：%1")
-        .arg(shown.join(QStringLiteral("、")));
+    return LoginMessages::cookiesLeftOut(shown);
 }
 
 } // namespace CookieFile

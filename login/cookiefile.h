@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // cookie.txt: one line, a list of {'name': ..., 'value': ...} records.
 namespace CookieFile {
 
@@ -18,9 +20,9 @@ inline const QString fileName()
 QByteArray render(const CookieList &list);
 
 // Reads the written form and the wider forms the reader accepts (either quote,
-// white space, JSON records with further members). On failure returns false and
-// says why in *error.
-bool parse(const QByteArray &content, CookieList *list, QString *error);
+// white space, JSON records with further members). On failure gives nothing
+// and says why in *error; empty on success.
+std::optional<CookieList> parse(const QByteArray &content, QString *error = nullptr);
 
 // Replaces the file atomically, owner read/write only. False and *error on failure.
 bool write(const QString &path, const CookieList &list, QString *error);
@@ -32,12 +34,6 @@ CookieMap read(const QString &path, QString *error);
 // False when the file is missing or reads as a list without records. A file
 // that cannot be read may still hold the user's sign-in: true.
 bool mayHoldCookies(const QString &path);
-
-// Why an empty map was not saved.
-inline QString keptMessage()
-{
-    return QStringLiteral("尚未获得任何 cookie，未覆盖已有的 cookie.txt");
-}
 
 // "n1=v1; n2=v2" in map order, names and values as stored. Entries whose name or
 // value could not stand in a request header (control characters, anything outside

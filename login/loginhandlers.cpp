@@ -6,6 +6,7 @@
 #include "app/utf8.h"
 #include "login/accountcheck.h"
 #include "login/cookiefile.h"
+#include "login/messages.h"
 #include "login/mywebengineview.h"
 
 #include <QAbstractButton>
@@ -35,10 +36,10 @@ void MainWindow::onCookieAdd(const QNetworkCookie &cookie)
     // Such a cookie could not be written to cookie.txt as text; leave it out
     // and say so once per name. Never its value.
     const QString shown = name ? *name : QString::fromUtf8(cookie.name());
-    if (cookieNamesReported.contains(shown))
+    if (m_cookieNamesReported.contains(shown))
         return;
-    cookieNamesReported.append(shown);
-    printf(QStringLiteral("Cookie %1 不是有效的 UTF-8 文本，已忽略").arg(shown));
+    m_cookieNamesReported.append(shown);
+    printf(LoginMessages::cookieNotUtf8(shown));
 }
 
 CookieList MainWindow::get_cookie() const
@@ -50,7 +51,7 @@ void MainWindow::save_cookie()
 {
     QString error;
     if (cookies.isEmpty() && CookieFile::mayHoldCookies(CookieFile::fileName())) {
-        printf(CookieFile::keptMessage());
+        printf(LoginMessages::cookiesKept());
         return;
     }
     if (!CookieFile::write(CookieFile::fileName(), get_cookie(), &error))
@@ -65,22 +66,19 @@ void MainWindow::cheek_account()
         printf(error);
 
     QStringList leftOut;
-    HttpRequest request;
-    request.url = StoreAddress::orderList(StoreHosts::current());
+    HttpRequest request = HttpClient::storeRequest(StoreAddress::orderList(StoreHosts::current()),
+                                                   AccountCheck::limits, nullptr);
     request.cookieHeader = CookieFile::requestHeader(saved, &leftOut);
     if (!leftOut.isEmpty())
         printf(CookieFile::leftOutNotice(leftOut));
-    request.timeoutMs = AccountCheck::timeoutMs;
-    request.maxBodyBytes = AccountCheck::maxPageBytes;
-    request.caFile = StoreHosts::current().ca_file;
     const HttpResponse response = HttpClient::get(request);
 
     QMessageBox box;
-    box.setWindowIcon(QIcon(QStringLiteral("./resouses/2.svg")));
-    box.setWindowTitle(AccountCheck::boxTitle());
+    box.setWindowIcon(QIcon(LoginMessages::checkBoxIcon()));
+    box.setWindowTitle(LoginMessages::checkBoxTitle());
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("确定"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("取消"));
+    box.button(QMessageBox::Yes)->setText(LoginMessages::yes());
+    box.button(QMessageBox::No)->setText(LoginMessages::no());
     box.setText(AccountCheck::verdict(response));
     box.exec();
 }

@@ -1,6 +1,6 @@
 #include "settings/formsettings.h"
 
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 #include "settings/messages.h"
 
 #include <QStringList>
@@ -92,21 +92,21 @@ bool isCheckState(int n)
     return n >= 0 && n <= 2;
 }
 
-// "[a, b, c, d, ...]": at least four whole numbers, blanks around any of them;
-// the first four must be check states.
-std::optional<std::array<int, 4>> parseCategories(const QString &value)
+// "[a, b, c, d, ...]": at least one whole number per category, blanks around
+// any of them; those of the categories must be check states.
+std::optional<Categories::States> parseCategories(const QString &value)
 {
     if (!value.startsWith(QLatin1Char('[')) || !value.endsWith(QLatin1Char(']')))
         return std::nullopt;
     const QStringList items = value.mid(1, value.size() - 2).split(comma);
-    if (items.size() < 4)
+    if (items.size() < Categories::count)
         return std::nullopt;
-    std::array<int, 4> states{};
+    Categories::States states{};
     for (int i = 0; i < items.size(); ++i) {
         const std::optional<int> n = parseWholeNumber(items.at(i).trimmed());
         if (!n)
             return std::nullopt;
-        if (i < 4) {
+        if (i < Categories::count) {
             if (!isCheckState(*n))
                 return std::nullopt;
             states[std::size_t(i)] = *n;
@@ -115,7 +115,7 @@ std::optional<std::array<int, 4>> parseCategories(const QString &value)
     return states;
 }
 
-QString renderCategories(const std::array<int, 4> &states)
+QString renderCategories(const Categories::States &states)
 {
     QStringList items;
     for (int state : states)
@@ -146,18 +146,14 @@ QByteArray render(const FormSettings &settings, const QByteArray &eol)
     return document.toUtf8(eol);
 }
 
-FormSettings parse(const QByteArray &content, bool *complete, QString *reason)
+FormSettings parse(const QByteArray &content, QString *error)
 {
     FormSettings settings;
     QString problem;
-    IniError error = IniError::None;
-    int where = 0;
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &error, &where);
+    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &problem);
     if (!document) {
-        if (complete)
-            *complete = false;
-        if (reason)
-            *reason = IniDocument::errorText(error, where);
+        if (error)
+            *error = problem;
         return settings;
     }
 
@@ -205,10 +201,8 @@ FormSettings parse(const QByteArray &content, bool *complete, QString *reason)
     read(sectionSort, keyWay, sortId, settings.sortId);
     read(sectionCategory, keyChoice, parseCategories, settings.categories);
 
-    if (complete)
-        *complete = problem.isEmpty();
-    if (reason)
-        *reason = problem;
+    if (error)
+        *error = problem;
     return settings;
 }
 

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "app/categories.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 
-// The values config.ini holds, as the form shows them.
+// The values config.ini holds, as the form shows them, and which the product
+// list's filters and sort take: the window reads and shows them only as a whole
+// (MainWindow::formSettings / showFormSettings).
 struct FormSettings
 {
-    QString includeKeywords;                     // textEdit's plain text, lines separated by '\n'
-    int includeSwitch = 0;                       // checkBox's check state
-    QString excludeKeywords;                     // textEdit_2
-    int excludeSwitch = 0;                       // checkBox_2
-    int sortId = -3;                             // buttonGroup's checked id
-    std::array<int, 4> categories{{2, 2, 2, 2}}; // checkBox_4 .. checkBox_7
+    QString includeKeywords; // textEdit's plain text, lines separated by '\n'
+    int includeSwitch = 0;   // checkBox's check state
+    QString excludeKeywords; // textEdit_2
+    int excludeSwitch = 0;   // checkBox_2
+    int sortId = -3;         // buttonGroup's checked id
+    // The category boxes' check states, in the order of Categories::codeList; all checked.
+    Categories::States categories = Categories::allChecked();
 
     bool operator==(const FormSettings &o) const;
 };
@@ -33,8 +38,8 @@ QByteArray render(const FormSettings &settings, const QByteArray &eol);
 constexpr int keywordLimit = 1024;
 
 // Reads config.ini's content. Every value that is missing or of the wrong form
-// takes the form's initial state; *complete tells whether all six were read,
-// and if not, *reason why (the first problem met).
-FormSettings parse(const QByteArray &content, bool *complete, QString *reason = nullptr);
+// takes the form's initial state; *error is empty when all were read, else
+// says why not (the first problem met).
+FormSettings parse(const QByteArray &content, QString *error);
 
 } // namespace ConfigFile

@@ -2,37 +2,8 @@
 
 #include <QString>
 
-// Texts of the settings file and of the INI reader.
+// Texts of the settings file.
 namespace SettingsMessages {
-
-inline QString iniNotUtf8(int byte)
-{
-    return QStringLiteral("第 %1 个字节处不是有效的 UTF-8").arg(byte);
-}
-inline QString iniByteOrderMark()
-{
-    return QStringLiteral("文件以字节顺序标记（BOM）开头");
-}
-inline QString iniContentBeforeHeader(int line)
-{
-    return QStringLiteral("第 %1 行在第一个节标题之前").arg(line);
-}
-inline QString iniUnknownLine(int line)
-{
-    return QStringLiteral("第 %1 行既不是节标题也不是设置").arg(line);
-}
-inline QString iniEmptyKey(int line)
-{
-    return QStringLiteral("第 %1 行的键为空").arg(line);
-}
-inline QString iniDuplicateSection(int line)
-{
-    return QStringLiteral("第 %1 行的节重复").arg(line);
-}
-inline QString iniDuplicateKey(int line)
-{
-    return QStringLiteral("第 %1 行的键重复").arg(line);
-}
 
 // Why config.ini's values were not all read.
 inline QString fileEmpty()

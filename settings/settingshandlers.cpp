@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTextEdit>
+#include <QVector>
 
 namespace {
 
@@ -26,57 +27,86 @@ QByteArray platformLineEnd()
 
 } // namespace
 
-void MainWindow::load_settings()
-{
-    const LocalFile::ReadResult file =
-        LocalFile::readRegular(ConfigFile::fileName(), LocalFile::configLimit);
-    if (file.status == LocalFile::ReadResult::Missing)
-        return; // the form's own state; nothing is written until a change
-    bool complete = false;
-    QString reason = file.error;
-    FormSettings settings;
-    if (file.status == LocalFile::ReadResult::Ok)
-        settings = ConfigFile::parse(file.data, &complete, &reason);
-    if (!complete) {
-        printf(SettingsMessages::configRejected(reason));
-        configRejected = true;
-    }
+// The mapping between the form and its values, each way, and the signals
+// that tell of a change: a further setting is added to all three here.
 
+FormSettings MainWindow::formSettings() const
+{
+    FormSettings settings;
+    settings.includeKeywords = textEdit->toPlainText();
+    settings.includeSwitch = checkBox->checkState();
+    settings.excludeKeywords = textEdit_2->toPlainText();
+    settings.excludeSwitch = checkBox_2->checkState();
+    settings.sortId = buttonGroup->checkedId();
+    const QVector<QCheckBox *> boxes = categoryBoxes();
+    Q_ASSERT(boxes.size() == Categories::count);
+    for (int i = 0; i < Categories::count; ++i)
+        settings.categories[std::size_t(i)] = boxes.at(i)->checkState();
+    return settings;
+}
+
+void MainWindow::showFormSettings(const FormSettings &settings)
+{
     checkBox->setChecked(settings.includeSwitch != 0);
     textEdit->setPlainText(settings.includeKeywords);
     checkBox_2->setChecked(settings.excludeSwitch != 0);
     textEdit_2->setPlainText(settings.excludeKeywords);
     if (QAbstractButton *sort = buttonGroup->button(settings.sortId))
         sort->setChecked(true);
-    QCheckBox *boxes[] = {checkBox_4, checkBox_5, checkBox_6, checkBox_7};
-    for (int i = 0; i < 4; ++i)
-        boxes[i]->setCheckState(static_cast<Qt::CheckState>(settings.categories[i]));
+    const QVector<QCheckBox *> boxes = categoryBoxes();
+    Q_ASSERT(boxes.size() == Categories::count);
+    for (int i = 0; i < Categories::count; ++i)
+        boxes.at(i)->setCheckState(
+            static_cast<Qt::CheckState>(settings.categories[std::size_t(i)]));
+}
+
+void MainWindow::connectFormSettings()
+{
+    connect(textEdit, &QTextEdit::textChanged, this, &MainWindow::save_settings);
+    connect(textEdit_2, &QTextEdit::textChanged, this, &MainWindow::save_settings);
+    connect(checkBox, &QCheckBox::stateChanged, this, &MainWindow::save_settings);
+    connect(checkBox_2, &QCheckBox::stateChanged, this, &MainWindow::save_settings);
+    for (QCheckBox *box : categoryBoxes())
+        connect(box, &QCheckBox::stateChanged, this, &MainWindow::save_settings);
+    connect(buttonGroup, qOverload<QAbstractButton *>(&QButtonGroup::buttonClicked), this,
+            &MainWindow::save_settings);
+}
+
+void MainWindow::load_settings()
+{
+    const LocalFile::ReadResult file =
+        LocalFile::readRegular(ConfigFile::fileName(), LocalFile::configLimit);
+    if (file.status == LocalFile::ReadResult::Missing)
+        return; // the form's own state; nothing is written until a change
+    QString reason = file.error;
+    FormSettings settings;
+    if (file.status == LocalFile::ReadResult::Ok)
+        settings = ConfigFile::parse(file.data, &reason);
+    if (!reason.isEmpty()) {
+        printf(SettingsMessages::configRejected(reason));
+        m_configRejected = true;
+    }
+
+    showFormSettings(settings);
 }
 
 void MainWindow::save_settings()
 {
-    // Unchecking a filter box runs this slot again, nested; that inner call
-    // writes the file whole before this one goes on.
-    FormSettings settings;
-    settings.includeKeywords = textEdit->toPlainText();
-    if (settings.includeKeywords.isEmpty())
+    // A filter without keywords is off. Unchecking its box runs this slot
+    // again, nested; that inner call writes the file whole before this one goes on.
+    if (textEdit->toPlainText().isEmpty())
         checkBox->setChecked(false);
-    settings.includeSwitch = checkBox->checkState();
-    settings.excludeKeywords = textEdit_2->toPlainText();
-    if (settings.excludeKeywords.isEmpty())
+    if (textEdit_2->toPlainText().isEmpty())
         checkBox_2->setChecked(false);
-    settings.excludeSwitch = checkBox_2->checkState();
-    settings.sortId = buttonGroup->checkedId();
-    settings.categories = {checkBox_4->checkState(), checkBox_5->checkState(),
-                           checkBox_6->checkState(), checkBox_7->checkState()};
+    const FormSettings settings = formSettings();
 
     // A failure is said once, and again only after a save has succeeded.
     auto failed = [this](const QString &line) {
-        if (!configSaveFailing)
+        if (!m_configSaveFailing)
             printf(line);
-        configSaveFailing = true;
+        m_configSaveFailing = true;
     };
-    if (configRejected) {
+    if (m_configRejected) {
         QString error;
         if (const std::optional<QString> backup =
                 LocalFile::moveAside(ConfigFile::fileName(), &error)) {
@@ -85,12 +115,12 @@ void MainWindow::save_settings()
                    QFileInfo(ConfigFile::fileName()).isSymLink()) {
             return failed(SettingsMessages::configNotKept(error));
         }
-        configRejected = false;
+        m_configRejected = false;
     }
     LocalFile::removeSaveLeftovers(ConfigFile::fileName());
     QSaveFile file(ConfigFile::fileName());
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(ConfigFile::render(settings, platformLineEnd())) < 0 || !file.commit())
         return failed(SettingsMessages::configSaveFailed(file.errorString()));
-    configSaveFailing = false;
+    m_configSaveFailing = false;
 }

@@ -22,6 +22,10 @@ private Q_SLOTS:
     void validTextIsKeptCharacterForCharacter();
     void invalidInputGivesItsOffset_data();
     void invalidInputGivesItsOffset();
+    void encodeRoundTripsAtEveryLengthBoundary();
+    void hexDigitsReadBackBothCases();
+    void headerRuleRefusesControlsAndWideCharacters_data();
+    void headerRuleRefusesControlsAndWideCharacters();
 };
 
 void TestUtf8::validTextIsKeptCharacterForCharacter_data()
@@ -86,6 +90,74 @@ void TestUtf8::invalidInputGivesItsOffset()
     QVERIFY(!Utf8::decode(bytes, &at).has_value());
     QCOMPARE(at, offset);
     QCOMPARE(Utf8::firstInvalid(bytes.constData(), bytes.size()), offset);
+}
+
+void TestUtf8::encodeRoundTripsAtEveryLengthBoundary()
+{
+    const struct
+    {
+        std::uint32_t point;
+        QByteArray bytes;
+    } cases[] = {
+        {0x0, QByteArray(1, '\0')},
+        {0x7f, "\x7f"},
+        {0x80, "\xC2\x80"},
+        {0x7ff, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xd7ff, "\xED\x9F\xBF"},
+        {0xe000, "\xEE\x80\x80"},
+        {0xfeff, "\xEF\xBB\xBF"},
+        {0xffff, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10ffff, "\xF4\x8F\xBF\xBF"},
+        {0x4e2d, "\xE4\xB8\xAD"},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes;
+        Utf8::append(bytes, c.point);
+        QCOMPARE(bytes, c.bytes);
+        const std::optional<QString> text = Utf8::decode(bytes);
+        QVERIFY(text);
+        QCOMPARE(text->toUcs4(), QVector<uint>{c.point});
+    }
+}
+
+void TestUtf8::hexDigitsReadBackBothCases()
+{
+    for (unsigned value = 0; value < 16; ++value) {
+        const char digit = Utf8::hexDigit(value);
+        QCOMPARE(Utf8::hexValue(digit), int(value));
+        QCOMPARE(Utf8::hexValue(char(QChar::fromLatin1(digit).toUpper().toLatin1())), int(value));
+    }
+    for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xff'})
+        QCOMPARE(Utf8::hexValue(c), -1);
+}
+
+void TestUtf8::headerRuleRefusesControlsAndWideCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("printable ASCII and Latin-1") << QStringLiteral("a=b; c d\u00e9\u00ff") << true;
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << false;
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+    QTest::newRow("NUL") << QString(QChar(0)) << false;
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << false;
+    QTest::newRow("beyond Latin-1") << QStringLiteral("\u4e2d") << false;
+}
+
+void TestUtf8::headerRuleRefusesControlsAndWideCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+
+    QCOMPARE(Utf8::fitsHeader(QStringView(text)), fits);
+    // Bytes are taken as Latin-1, so the rule is the same for a header already encoded.
+    if (text.size() == 0 ||
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xff; }))
+        QCOMPARE(Utf8::fitsHeader(text.toLatin1()), fits);
 }
 
 QTEST_GUILESS_MAIN(TestUtf8)

@@ -1,7 +1,9 @@
 #include "catalogue/categorylist.h"
 
+#include "app/categories.h"
+#include "app/utf8.h"
+
 #include "catalogue/productreader.h"
-#include "catalogue/utf8text.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -103,8 +105,8 @@ DecodedCut byteCut(const QByteArray &body)
     if (run.isNull())
         return {};
     const qsizetype at = run.data - body.constData();
-    return {true, Utf8Text::decode(body.constData(), at).size(),
-            Utf8Text::decode(run.data, run.size)};
+    return {true, Utf8::decodeLenient(body.constData(), at).size(),
+            Utf8::decodeLenient(run.data, run.size)};
 }
 
 // The text that bytes make inside a decoded answer (fromUtf8 drops a byte order
@@ -183,7 +185,10 @@ void TestCategoryList::codesFollowBoxOrder()
 {
     const QStringList expected = {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
                                   QStringLiteral("4")};
-    QCOMPARE(CategoryList::codes(), expected);
+    QStringList codes;
+    for (int i = 0; i < Categories::count; ++i)
+        codes.append(Categories::code(i));
+    QCOMPARE(codes, expected);
 }
 
 void TestCategoryList::cutsLikeTheRegex_data()
@@ -653,10 +658,11 @@ void TestCategoryList::byteReaderTakesWhatItReadsExactly()
     QFETCH(QByteArray, json);
     QFETCH(bool, taken);
 
-    CategoryList::Products products;
-    QCOMPARE(ProductReader::fromUtf8(json.constData(), json.size(), &products), taken);
+    const std::optional<CategoryList::Products> products =
+        ProductReader::fromUtf8(json.constData(), json.size());
+    QCOMPARE(products.has_value(), taken);
     if (taken) {
-        const QString same = differences(products, CategoryList::readProducts(asInAnswer(json)));
+        const QString same = differences(*products, CategoryList::readProducts(asInAnswer(json)));
         QVERIFY2(same.isEmpty(), qPrintable(same));
     }
 }
@@ -745,8 +751,7 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
         if (random.bounded(8) == 0)
             json.insert(random.bounded(json.size() + 1), "{}[],:\"\\\x80"[random.bounded(10)]);
 
-        CategoryList::Products unused;
-        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size(), &unused);
+        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size()).has_value();
         const CategoryList::Products byBytes =
             CategoryList::readUtf8Products(json.constData(), json.size());
         const QString same = differences(byBytes, CategoryList::readProducts(asInAnswer(json)));

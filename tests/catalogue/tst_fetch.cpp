@@ -2,6 +2,7 @@
 // against the fake store.
 #include "app/main.h"
 #include "catalogue/getproduct.h"
+#include "catalogue/messages.h"
 #include "login/cookiefile.h"
 #include "tests/support/fakestore.h"
 
@@ -308,10 +309,10 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
 
     const QStringList log = logLines(window);
     QCOMPARE(log.value(0), QStringLiteral("正在获取第 1 类商品信息..."));
-    QCOMPARE(log.value(1), FetchText::noProductList(1));
+    QCOMPARE(log.value(1), CatalogueMessages::noProductList(1));
     QCOMPARE(log.value(2), QStringLiteral("正在获取第 2 类商品信息..."));
     QVERIFY2(log.value(3).startsWith(QStringLiteral("第 2 类")), qPrintable(log.value(3)));
-    QCOMPARE(log.value(5), FetchText::skipped(3, 1));
+    QCOMPARE(log.value(5), CatalogueMessages::skipped(3, 1));
     QCOMPARE(log.value(7), QStringLiteral("第 4 类商品信息获取失败：HTTP 状态 500"));
     QCOMPARE(log.value(8), QStringLiteral("正在清理已申请过的商品信息..."));
     QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("好")}));
@@ -329,7 +330,7 @@ void TestFetch::everyCategoryFailingKeepsTable()
     waitForFetch(window);
     QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("旧")}));
     QCOMPARE(window.filtrated_items.size(), 1);
-    QVERIFY(window.textBrowser->toPlainText().contains(FetchText::allFailed()));
+    QVERIFY(window.textBrowser->toPlainText().contains(CatalogueMessages::allFailed()));
     QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("排序完毕！")));
 }
 

@@ -152,10 +152,10 @@ void TestCookieFile::render()
 void TestCookieFile::roundTrip()
 {
     QFETCH(CookieList, list);
-    CookieList back;
     QString error;
-    QVERIFY2(CookieFile::parse(CookieFile::render(list), &back, &error), qPrintable(error));
-    QCOMPARE(back, list);
+    const std::optional<CookieList> back = CookieFile::parse(CookieFile::render(list), &error);
+    QVERIFY2(back, qPrintable(error));
+    QCOMPARE(*back, list);
 }
 
 void TestCookieFile::parseWiderForms_data()
@@ -209,10 +209,10 @@ void TestCookieFile::parseWiderForms()
 {
     QFETCH(QByteArray, content);
     QFETCH(CookieList, expected);
-    CookieList list;
     QString error = QStringLiteral("stale");
-    QVERIFY2(CookieFile::parse(content, &list, &error), qPrintable(error));
-    QCOMPARE(list, expected);
+    const std::optional<CookieList> list = CookieFile::parse(content, &error);
+    QVERIFY2(list, qPrintable(error));
+    QCOMPARE(*list, expected);
     QVERIFY(error.isEmpty());
 }
 
@@ -258,10 +258,8 @@ void TestCookieFile::parseRejects_data()
 void TestCookieFile::parseRejects()
 {
     QFETCH(QByteArray, content);
-    CookieList list = one(QStringLiteral("old"), QStringLiteral("x"));
     QString error;
-    QVERIFY(!CookieFile::parse(content, &list, &error));
-    QVERIFY(list.isEmpty());
+    QVERIFY(!CookieFile::parse(content, &error));
     QVERIFY(!error.isEmpty());
 }
 

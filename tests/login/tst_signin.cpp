@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "login/accountcheck.h"
 #include "login/cookiefile.h"
+#include "login/messages.h"
 #include "login/mywebengineview.h"
 #include "tests/support/fakestore.h"
 
@@ -165,7 +166,7 @@ void TestSignIn::saveBeforeSigningInKeepsASavedSignIn()
     window.save_cookie();
     QString error;
     QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).entries(), signIn);
-    QCOMPARE(window.textBrowser->toPlainText().count(CookieFile::keptMessage()), 2);
+    QCOMPARE(window.textBrowser->toPlainText().count(LoginMessages::cookiesKept()), 2);
 
     // once signed in, the save goes through
     window.onCookieAdd(QNetworkCookie("sid", "new"));
@@ -187,22 +188,21 @@ void TestSignIn::accountCheck_data()
     const CookieList signedIn = {{QStringLiteral("sid"), QStringLiteral("abc")},
                                  {QStringLiteral("theme"), QStringLiteral("b2c")}};
     const QString both = QStringLiteral("sid=abc; theme=b2c");
-    QTest::newRow("marker in a form")
-        << page(QStringLiteral("<form>请输入验证码</form>")) << signedIn
-        << AccountCheck::expiredMessage() << both << QString();
+    QTest::newRow("marker in a form") << page(QStringLiteral("<form>请输入验证码</form>"))
+                                      << signedIn << LoginMessages::expired() << both << QString();
     QTest::newRow("marker anywhere") << page(QStringLiteral("<p>x</p><!-- 验证码 -->")) << signedIn
-                                     << AccountCheck::expiredMessage() << both << QString();
+                                     << LoginMessages::expired() << both << QString();
     QTest::newRow("order list") << page(QStringLiteral("<p>我的订单</p>")) << signedIn
-                                << AccountCheck::signedInMessage() << both << QString();
-    QTest::newRow("empty body") << page(QString()) << signedIn << AccountCheck::signedInMessage()
-                                << both << QString();
+                                << LoginMessages::signedIn() << both << QString();
+    QTest::newRow("empty body") << page(QString()) << signedIn << LoginMessages::signedIn() << both
+                                << QString();
     QJsonObject gbk = page(QString());
     gbk.remove(QStringLiteral("body"));
     gbk[QStringLiteral("headers")] =
         QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=GBK")}};
     gbk[QStringLiteral("body_file")] = QStringLiteral("gbk.html");
     QTest::newRow("marker in GBK")
-        << gbk << signedIn << AccountCheck::expiredMessage() << both << QString();
+        << gbk << signedIn << LoginMessages::expired() << both << QString();
 
     // An error status is no verdict: the box says the check could not be made.
     QTest::newRow("error page without marker")
@@ -232,7 +232,7 @@ void TestSignIn::accountCheck_data()
         << page(QStringLiteral("<form>请输入验证码</form>"))
         << CookieList{{QStringLiteral("sid"), QStringLiteral("a\r\nb")},
                       {QStringLiteral("theme"), QStringLiteral("b2c")}}
-        << AccountCheck::expiredMessage() << QStringLiteral("theme=b2c")
+        << LoginMessages::expired() << QStringLiteral("theme=b2c")
         << QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：'sid'");
 }
 
@@ -255,7 +255,7 @@ void TestSignIn::accountCheck()
     answerNextBox(&seen, QMessageBox::No);
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
-    QCOMPARE(seen.title, AccountCheck::boxTitle());
+    QCOMPARE(seen.title, LoginMessages::checkBoxTitle());
     QCOMPARE(seen.text, message);
     QCOMPARE(seen.buttons.size(), 2);
     QVERIFY(seen.buttons.contains(QStringLiteral("确定")));
@@ -287,7 +287,7 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     BoxSeen seen;
     answerNextBox(&seen, QMessageBox::Yes);
     window.cheek_account();
-    QCOMPARE(seen.text, AccountCheck::signedInMessage());
+    QCOMPARE(seen.text, LoginMessages::signedIn());
     bool found = false;
     for (const auto &r : FakeStore::requests()) {
         if (r.path == QStringLiteral("/order/orderList.do")) {
@@ -304,7 +304,7 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     BoxSeen piped;
     answerNextBox(&piped, QMessageBox::Yes);
     window.cheek_account();
-    QCOMPARE(piped.text, AccountCheck::signedInMessage());
+    QCOMPARE(piped.text, LoginMessages::signedIn());
     QVERIFY(window.textBrowser->toPlainText().contains(
         QStringLiteral("cookie.txt 不是普通文件，未读取")));
     for (const auto &r : FakeStore::requests())
@@ -318,8 +318,8 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     BoxSeen late;
     answerNextBox(&late, QMessageBox::Yes);
     window.cheek_account();
-    QVERIFY(late.text != AccountCheck::signedInMessage());
-    QVERIFY(late.text != AccountCheck::expiredMessage());
+    QVERIFY(late.text != LoginMessages::signedIn());
+    QVERIFY(late.text != LoginMessages::expired());
     QVERIFY(!late.text.isEmpty());
 }
 

@@ -174,9 +174,9 @@ void TestConfigFile::keywordsRoundTrip()
     expected.excludeKeywords = readBack;
 
     for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
-        bool complete = false;
-        QCOMPARE(ConfigFile::parse(ConfigFile::render(written, eol), &complete), expected);
-        QVERIFY(complete);
+        QString error = QStringLiteral("unchanged");
+        QCOMPARE(ConfigFile::parse(ConfigFile::render(written, eol), &error), expected);
+        QVERIFY(error.isEmpty());
     }
 }
 
@@ -267,10 +267,9 @@ void TestConfigFile::parse()
     QFETCH(bool, complete);
     QFETCH(QString, reason);
 
-    bool read = !complete;
     QString why = QStringLiteral("unchanged");
-    QCOMPARE(ConfigFile::parse(content, &read, &why), expected);
-    QCOMPARE(read, complete);
+    QCOMPARE(ConfigFile::parse(content, &why), expected);
+    QCOMPARE(why.isEmpty(), complete);
     QCOMPARE(why, reason);
     QCOMPARE(ConfigFile::parse(content, nullptr), expected);
 }
@@ -348,9 +347,9 @@ void TestConfigFile::wrongFormFallsBackAlone()
     QFETCH(bool, wellFormed);
     QFETCH(FormSettings, expected);
 
-    bool complete = !wellFormed;
-    QCOMPARE(ConfigFile::parse(baseWith(line, replacement), &complete), expected);
-    QCOMPARE(complete, wellFormed);
+    QString error = wellFormed ? QStringLiteral("unchanged") : QString();
+    QCOMPARE(ConfigFile::parse(baseWith(line, replacement), &error), expected);
+    QCOMPARE(error.isEmpty(), wellFormed);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

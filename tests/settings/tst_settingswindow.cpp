@@ -1,5 +1,6 @@
 // config.ini as the main window reads and writes it.
 #include "app/main.h"
+#include "catalogue/productlist.h"
 #include "settings/formsettings.h"
 
 #include <QButtonGroup>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void rejectedFileIsKeptAsideAtTheFirstSave();
     void earlierBackupIsNeverReplaced();
     void saveRemovesOnlyItsOwnLeftovers();
+    void windowFileAndFilterShareTheFormValues();
 };
 
 namespace {
@@ -320,6 +322,58 @@ void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()
     QVERIFY(QFileInfo::exists(QStringLiteral("config.ini.bak")));
     QVERIFY(QFileInfo::exists(QStringLiteral("config.ini.Qx1bTz")));
     QCOMPARE(readConfig(), config("", 0, "", 0, -3, "[0, 2, 2, 2]"));
+}
+
+// What the window shows is what config.ini gets and what the product list's
+// filters, sort and category choice take.
+void TestSettingsWindow::windowFileAndFilterShareTheFormValues()
+{
+    MainWindow window;
+    window.textEdit->setPlainText(QStringLiteral("耳机\n壳"));
+    window.checkBox->setChecked(true);
+    window.textEdit_2->setPlainText(QStringLiteral("膜"));
+    window.checkBox_2->setChecked(true);
+    QTest::mouseClick(window.radioButton, Qt::LeftButton);
+    window.checkBox_5->setChecked(false);
+    window.checkBox_6->setTristate(true);
+    window.checkBox_6->setCheckState(Qt::PartiallyChecked);
+
+    QString error = QStringLiteral("unchanged");
+    const FormSettings saved = ConfigFile::parse(readConfig(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const FormSettings shown = window.formSettings();
+    QCOMPARE(shown, saved);
+    FormSettings expected;
+    expected.includeKeywords = QStringLiteral("耳机\n壳");
+    expected.includeSwitch = Qt::Checked;
+    expected.excludeKeywords = QStringLiteral("膜");
+    expected.excludeSwitch = Qt::Checked;
+    expected.sortId = ProductList::ascendingId;
+    expected.categories = {{Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}};
+    QCOMPARE(shown, expected);
+
+    // only fully checked categories are fetched
+    QCOMPARE(window.choose_stata(), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+
+    auto row = [](const char *name, const char *price) {
+        ProductRow r;
+        r.name = QString::fromUtf8(name);
+        r.price = Price::fromInteger(QString::fromLatin1(price));
+        return r;
+    };
+    const ProductRows delivered = {row("手机壳", "30"), row("耳机", "99"), row("耳机膜", "5"),
+                                   row("充电器", "20"), row("钢化壳", "10")};
+    auto names = [](const ProductRows &rows) {
+        QStringList list;
+        for (const ProductRow &r : rows)
+            list.append(r.name);
+        return list;
+    };
+    window.filtrate_apply_list(delivered);
+    QCOMPARE(
+        names(window.filtrated_items),
+        (QStringList{QStringLiteral("钢化壳"), QStringLiteral("手机壳"), QStringLiteral("耳机")}));
+    QCOMPARE(names(window.filtrated_items), names(ProductList::workingList(delivered, saved)));
 }
 
 QTEST_MAIN(TestSettingsWindow)

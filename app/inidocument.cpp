@@ -1,7 +1,7 @@
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 
+#include "app/messages.h"
 #include "app/utf8.h"
-#include "settings/messages.h"
 
 #include <QStringList>
 
@@ -126,32 +126,29 @@ QString IniDocument::errorText(IniError error, int where)
     case IniError::None:
         break;
     case IniError::NotUtf8:
-        return SettingsMessages::iniNotUtf8(where);
+        return Messages::notUtf8At(where);
     case IniError::ByteOrderMark:
-        return SettingsMessages::iniByteOrderMark();
+        return Messages::iniByteOrderMark();
     case IniError::ContentBeforeHeader:
-        return SettingsMessages::iniContentBeforeHeader(where);
+        return Messages::iniContentBeforeHeader(where);
     case IniError::UnknownLine:
-        return SettingsMessages::iniUnknownLine(where);
+        return Messages::iniUnknownLine(where);
     case IniError::EmptyKey:
-        return SettingsMessages::iniEmptyKey(where);
+        return Messages::iniEmptyKey(where);
     case IniError::DuplicateSection:
-        return SettingsMessages::iniDuplicateSection(where);
+        return Messages::iniDuplicateSection(where);
     case IniError::DuplicateKey:
-        return SettingsMessages::iniDuplicateKey(where);
+        return Messages::iniDuplicateKey(where);
     }
     return {};
 }
 
-std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniError *error,
-                                                 int *where)
+std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, QString *error)
 {
     int lineNumber = 0;
-    auto reject = [error, where, &lineNumber](IniError why) -> std::optional<IniDocument> {
+    auto reject = [error, &lineNumber](IniError why) -> std::optional<IniDocument> {
         if (error)
-            *error = why;
-        if (where)
-            *where = lineNumber;
+            *error = errorText(why, lineNumber);
         return std::nullopt;
     };
 
@@ -227,8 +224,6 @@ std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, IniE
     closeValue();
 
     if (error)
-        *error = IniError::None;
-    if (where)
-        *where = 0;
+        error->clear();
     return document;
 }

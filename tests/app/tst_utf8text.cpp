@@ -1,4 +1,4 @@
-#include "catalogue/utf8text.h"
+#include "app/utf8.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -67,7 +67,7 @@ void TestUtf8Text::decodesAsInTheAnswer()
 {
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(Utf8Text::decode(bytes.constData(), bytes.size()), inTheMiddle(bytes));
+    QCOMPARE(Utf8::decodeLenient(bytes.constData(), bytes.size()), inTheMiddle(bytes));
 }
 
 void TestUtf8Text::piecesJoinToTheWholeText()
@@ -98,7 +98,7 @@ void TestUtf8Text::piecesJoinToTheWholeText()
         for (qsizetype i = 0; i <= whole.size(); ++i) {
             if (i < whole.size() && static_cast<unsigned char>(whole.at(i)) >= 0x80)
                 continue;
-            joined += Utf8Text::decode(whole.constData() + start, i - start);
+            joined += Utf8::decodeLenient(whole.constData() + start, i - start);
             if (i < whole.size())
                 joined += QLatin1Char(whole.at(i));
             start = i + 1;

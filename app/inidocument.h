@@ -57,11 +57,10 @@ public:
     QByteArray toUtf8(const QByteArray &eol) const;
 
     // Reads a document; nothing when the content breaks a reading rule, and
-    // then *error says which and *where where: the byte for NotUtf8, else the
+    // then *error says which and where, e.g. "第 3 行的键重复"; empty on success.
+    static std::optional<IniDocument> fromUtf8(const QByteArray &content, QString *error = nullptr);
+    // The reason for a broken rule at where: the byte for NotUtf8, else the
     // line, both counted from 1.
-    static std::optional<IniDocument> fromUtf8(const QByteArray &content, IniError *error = nullptr,
-                                               int *where = nullptr);
-    // The reason for the log, e.g. "第 3 行的键重复".
     static QString errorText(IniError error, int where);
 
     bool operator==(const IniDocument &o) const { return m_sections == o.m_sections; }

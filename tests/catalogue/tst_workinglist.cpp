@@ -1,11 +1,11 @@
-#include "catalogue/datapath.h"
+#include "catalogue/fetchedrows.h"
 
 #include "catalogue/productlist.h"
 
 #include <QtTest>
 
 // From category answers (bytes) to the working list.
-class TestDataPath : public QObject
+class TestWorkingList : public QObject
 {
     Q_OBJECT
 
@@ -56,7 +56,7 @@ ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
 
 } // namespace
 
-void TestDataPath::joinsReadableBodiesInOrder()
+void TestWorkingList::joinsReadableBodiesInOrder()
 {
     const QVector<QByteArray> bodies = {
         answer(product(QStringLiteral("电饭煲"), 0, QStringLiteral("299.00")) + QLatin1Char(',') +
@@ -66,14 +66,14 @@ void TestDataPath::joinsReadableBodiesInOrder()
         answer(product(QStringLiteral("面霜"), 0, QStringLiteral("59")) + QLatin1Char(',') +
                product(QStringLiteral("纸尿裤"), 0, QStringLiteral("12.50")))};
 
-    const ProductRows rows = DataPath::rowsFromBodies(bodies);
+    const ProductRows rows = FetchedRows::rowsFromBodies(bodies);
     QCOMPARE(names(rows), (QStringList{QStringLiteral("电饭煲"), QStringLiteral("面霜"),
                                        QStringLiteral("纸尿裤")}));
     QCOMPARE(rows.at(0).display(ProductRow::PriceColumn), QStringLiteral("299.0"));
     QCOMPARE(rows.at(2).display(ProductRow::PriceColumn), QStringLiteral("12.5"));
 }
 
-void TestDataPath::filtersThenSorts_data()
+void TestWorkingList::filtersThenSorts_data()
 {
     QTest::addColumn<bool>("include");
     QTest::addColumn<QString>("includeText");
@@ -98,7 +98,7 @@ void TestDataPath::filtersThenSorts_data()
         << ProductList::ascendingId << QStringList();
 }
 
-void TestDataPath::filtersThenSorts()
+void TestWorkingList::filtersThenSorts()
 {
     QFETCH(bool, include);
     QFETCH(QString, includeText);
@@ -110,18 +110,18 @@ void TestDataPath::filtersThenSorts()
     const ProductRows delivered = rowsPriced(
         {QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"), QStringLiteral("C")},
         {QStringLiteral("9"), QStringLiteral("4.5"), QStringLiteral("1"), QStringLiteral("9.0")});
-    DataPath::Choices choices;
-    choices.include = include;
-    choices.includeText = includeText;
-    choices.exclude = exclude;
-    choices.excludeText = excludeText;
-    choices.sortId = sortId;
-    QCOMPARE(names(DataPath::workingList(delivered, choices)), expected);
+    FormSettings settings;
+    settings.includeSwitch = include ? Qt::Checked : Qt::Unchecked;
+    settings.includeKeywords = includeText;
+    settings.excludeSwitch = exclude ? Qt::Checked : Qt::Unchecked;
+    settings.excludeKeywords = excludeText;
+    settings.sortId = sortId;
+    QCOMPARE(names(ProductList::workingList(delivered, settings)), expected);
     // A list handed over by copy stays as it was.
     QCOMPARE(names(delivered), (QStringList{QStringLiteral("A1B"), QStringLiteral("B1"),
                                             QStringLiteral("A2"), QStringLiteral("C")}));
-    QCOMPARE(names(DataPath::workingList(ProductRows(delivered), choices)), expected);
+    QCOMPARE(names(ProductList::workingList(ProductRows(delivered), settings)), expected);
 }
 
-QTEST_GUILESS_MAIN(TestDataPath)
-#include "tst_datapath.moc"
+QTEST_GUILESS_MAIN(TestWorkingList)
+#include "tst_workinglist.moc"

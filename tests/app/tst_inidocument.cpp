@@ -1,4 +1,4 @@
-#include "settings/inifile.h"
+#include "app/inidocument.h"
 
 #include <QtTest>
 
@@ -44,7 +44,7 @@ IniDocument doc(std::initializer_list<Row> rows)
 
 } // namespace
 
-class TestIniFile : public QObject
+class TestIniDocument : public QObject
 {
     Q_OBJECT
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
     void roundTrip();
 };
 
-void TestIniFile::readAccepted_data()
+void TestIniDocument::readAccepted_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<IniDocument>("expected");
@@ -128,19 +128,19 @@ void TestIniFile::readAccepted_data()
         << doc({{"a", "k", "1"}, {"a", "m", "2"}, {"a", "n", "3"}});
 }
 
-void TestIniFile::readAccepted()
+void TestIniDocument::readAccepted()
 {
     QFETCH(QByteArray, content);
     QFETCH(IniDocument, expected);
 
-    IniError error = IniError::UnknownLine;
+    QString error = QStringLiteral("unchanged");
     const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &error);
     QVERIFY(document.has_value());
-    QCOMPARE(error, IniError::None);
+    QVERIFY(error.isEmpty());
     QCOMPARE(*document, expected);
 }
 
-void TestIniFile::readRejected_data()
+void TestIniDocument::readRejected_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<IniError>("expected");
@@ -173,20 +173,18 @@ void TestIniFile::readRejected_data()
         << QByteArray("[a]\nk = \xED\xA0\x80\n") << IniError::NotUtf8 << 9;
 }
 
-void TestIniFile::readRejected()
+void TestIniDocument::readRejected()
 {
     QFETCH(QByteArray, content);
     QFETCH(IniError, expected);
     QFETCH(int, where);
 
-    IniError error = IniError::None;
-    int at = 0;
-    QVERIFY(!IniDocument::fromUtf8(content, &error, &at).has_value());
-    QCOMPARE(error, expected);
-    QCOMPARE(at, where);
+    QString error;
+    QVERIFY(!IniDocument::fromUtf8(content, &error).has_value());
+    QCOMPARE(error, IniDocument::errorText(expected, where));
 }
 
-void TestIniFile::lookupMatchesKeysInAnyCaseAndSectionsExactly_data()
+void TestIniDocument::lookupMatchesKeysInAnyCaseAndSectionsExactly_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -202,7 +200,7 @@ void TestIniFile::lookupMatchesKeysInAnyCaseAndSectionsExactly_data()
     QTest::newRow("missing key") << QStringLiteral("Net") << QStringLiteral("Port") << false;
 }
 
-void TestIniFile::lookupMatchesKeysInAnyCaseAndSectionsExactly()
+void TestIniDocument::lookupMatchesKeysInAnyCaseAndSectionsExactly()
 {
     QFETCH(QString, section);
     QFETCH(QString, key);
@@ -217,7 +215,7 @@ void TestIniFile::lookupMatchesKeysInAnyCaseAndSectionsExactly()
         QCOMPARE(*value, QStringLiteral("h"));
 }
 
-void TestIniFile::setValueKeepsPlaceAndSpellingOfAnExistingKey()
+void TestIniDocument::setValueKeepsPlaceAndSpellingOfAnExistingKey()
 {
     IniDocument document = doc({{"a", "Key", "1"}, {"a", "m", "2"}});
     document.setValue(QStringLiteral("a"), QStringLiteral("KEY"), QStringLiteral("3"));
@@ -227,7 +225,7 @@ void TestIniFile::setValueKeepsPlaceAndSpellingOfAnExistingKey()
     QCOMPARE(document, doc({{"a", "Key", "3"}, {"a", "m", "2"}, {"b", "n", "4"}, {"A", "n", "5"}}));
 }
 
-void TestIniFile::writtenForm_data()
+void TestIniDocument::writtenForm_data()
 {
     QTest::addColumn<IniDocument>("document");
     QTest::addColumn<QByteArray>("eol");
@@ -247,7 +245,7 @@ void TestIniFile::writtenForm_data()
     QTest::newRow("empty document") << IniDocument() << QByteArray("\n") << QByteArray();
 }
 
-void TestIniFile::writtenForm()
+void TestIniDocument::writtenForm()
 {
     QFETCH(IniDocument, document);
     QFETCH(QByteArray, eol);
@@ -256,7 +254,7 @@ void TestIniFile::writtenForm()
     QCOMPARE(document.toUtf8(eol), expected);
 }
 
-void TestIniFile::roundTrip_data()
+void TestIniDocument::roundTrip_data()
 {
     QTest::addColumn<IniDocument>("document");
 
@@ -274,7 +272,7 @@ void TestIniFile::roundTrip_data()
     QTest::newRow("Chinese") << doc({{"保留", "关键词", "手机,耳机"}, {"排序", "方式", "-3"}});
 }
 
-void TestIniFile::roundTrip()
+void TestIniDocument::roundTrip()
 {
     QFETCH(IniDocument, document);
 
@@ -285,5 +283,5 @@ void TestIniFile::roundTrip()
     }
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
-#include "tst_inifile.moc"
+QTEST_GUILESS_MAIN(TestIniDocument)
+#include "tst_inidocument.moc"

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Texts of the sign-in, the cookie file and the account check.
+namespace LoginMessages {
+
+// The account check's box.
+inline QString checkBoxTitle()
+{
+    return QStringLiteral("账号状态");
+}
+inline QString checkBoxIcon()
+{
+    return QStringLiteral("./resouses/2.svg");
+}
+inline QString yes()
+{
+    return QStringLiteral("确定");
+}
+inline QString no()
+{
+    return QStringLiteral("取消");
+}
+inline QString expired()
+{
+    return QStringLiteral("账号已失效，请重新登陆 ！");
+}
+inline QString signedIn()
+{
+    return QStringLiteral("正常登陆状态!");
+}
+inline QString unchecked(const QString &reason)
+{
+    return QStringLiteral("无法检测账号状态：%1").arg(reason);
+}
+
+// Cookie capture and cookie.txt; name is the file's name.
+inline QString cookieNotUtf8(const QString &cookieName)
+{
+    return QStringLiteral("Cookie %1 不是有效的 UTF-8 文本，已忽略").arg(cookieName);
+}
+inline QString cookiesKept()
+{
+    return QStringLiteral("尚未获得任何 cookie，未覆盖已有的 cookie.txt");
+}
+inline QString cannotWrite(const QString &name, const QString &reason)
+{
+    return QStringLiteral("无法写入 %1：%2").arg(name, reason);
+}
+inline QString badFormat(const QString &name, const QString &reason)
+{
+    return QStringLiteral("%1 格式有误：%2").arg(name, reason);
+}
+// names: each as written in the file.
+inline QString cookiesLeftOut(const QStringList &names)
+{
+    return QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：%1")
+        .arg(names.join(QStringLiteral("、")));
+}
+
+// Why cookie.txt's content was refused; byte counts from 1.
+inline QString extraContent(int byte)
+{
+    return QStringLiteral("第 %1 个字节起有多余的内容").arg(byte);
+}
+inline QString endedEarly(int byte)
+{
+    return QStringLiteral("内容在第 %1 个字节处意外结束").arg(byte);
+}
+inline QString atByte(int byte, const QString &what)
+{
+    return QStringLiteral("第 %1 个字节处%2").arg(byte).arg(what);
+}
+inline QString expectedChar(char c)
+{
+    return QStringLiteral("应为“%1”").arg(QLatin1Char(c));
+}
+inline QString expectedValue()
+{
+    return QStringLiteral("应为字符串、数字、true、false 或 null");
+}
+inline QString expectedDigit()
+{
+    return QStringLiteral("应为数字");
+}
+inline QString expectedHexDigit()
+{
+    return QStringLiteral("应为十六进制数字");
+}
+inline QString expectedString()
+{
+    return QStringLiteral("应为带引号的字符串");
+}
+inline QString recordLacks(int record, const QString &member)
+{
+    return QStringLiteral("第 %1 条记录缺少 %2").arg(record).arg(member);
+}
+inline QString recordNotString(int record, const QString &member)
+{
+    return QStringLiteral("第 %1 条记录的 %2 不是字符串").arg(record).arg(member);
+}
+inline QString escapeBeyondUnicode(int byte)
+{
+    return QStringLiteral("第 %1 个字节处的转义超出 Unicode 范围").arg(byte);
+}
+inline QString escapesFormPair(int byte)
+{
+    return QStringLiteral("第 %1 个字节处的转义与前一个转义拼成了代理对").arg(byte);
+}
+inline QString unknownEscape(int byte)
+{
+    return QStringLiteral("第 %1 个字节处有未知的转义").arg(byte);
+}
+
+} // namespace LoginMessages
