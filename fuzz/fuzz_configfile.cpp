@@ -42,9 +42,9 @@ void checkReadsBack(const FormSettings &written, const FormSettings &expected)
 {
     for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
         const QByteArray file = ConfigFile::render(written, eol);
-        bool complete = false;
-        const FormSettings read = ConfigFile::parse(file, &complete);
-        FUZZ_CHECK(complete, FuzzCheck::shown(file));
+        QString error;
+        const FormSettings read = ConfigFile::parse(file, &error);
+        FUZZ_CHECK(error.isEmpty(), error + QLatin1Char(' ') + FuzzCheck::shown(file));
         FUZZ_CHECK(read == expected, QStringLiteral("read back ") + settingsText(read) +
                                          QStringLiteral("\nexpected ") + settingsText(expected) +
                                          QStringLiteral("\nfile ") + FuzzCheck::shown(file));

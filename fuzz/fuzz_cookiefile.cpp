@@ -32,9 +32,9 @@ void checkRawName(const QByteArray &input)
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return;
     const QByteArray content = "[{'name': '" + raw + "', 'value': ''}]";
-    CookieList list;
     QString error;
-    FUZZ_CHECK(CookieFile::parse(content, &list, &error), error + FuzzCheck::shown(content));
+    const CookieList list = CookieFile::parse(content, &error).value_or(CookieList());
+    FUZZ_CHECK(error.isEmpty(), error + FuzzCheck::shown(content));
     FUZZ_CHECK(list.size() == 1 && list.at(0).name == text,
                QStringLiteral("read ") + listText(list) + QStringLiteral("\nexpected ") +
                    FuzzCheck::shown(text));
@@ -46,20 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), int(size));
     checkRawName(content);
-    CookieList first;
     QString error;
-    if (!CookieFile::parse(content, &first, &error)) {
+    const std::optional<CookieList> read = CookieFile::parse(content, &error);
+    if (!read) {
         FUZZ_CHECK(!error.isEmpty(), QStringLiteral("refused without a reason"));
-        FUZZ_CHECK(first.isEmpty(), QStringLiteral("refused but records kept"));
         return 0;
     }
     FUZZ_CHECK(error.isEmpty(), error);
+    const CookieList &first = *read;
 
     const QByteArray written = CookieFile::render(first);
-    CookieList second;
-    FUZZ_CHECK(CookieFile::parse(written, &second, &error),
-               QStringLiteral("written form refused: ") + error + QLatin1Char('\n') +
-                   FuzzCheck::shown(written));
+    const std::optional<CookieList> again = CookieFile::parse(written, &error);
+    FUZZ_CHECK(again.has_value(), QStringLiteral("written form refused: ") + error +
+                                      QLatin1Char('\n') + FuzzCheck::shown(written));
+    const CookieList &second = *again;
     FUZZ_CHECK(second == first, QStringLiteral("read back ") + listText(second) +
                                     QStringLiteral("\nexpected ") + listText(first));
     FUZZ_CHECK(CookieFile::render(second) == written, FuzzCheck::shown(written));

@@ -25,11 +25,11 @@ CookieMap mapOfUnits(const uint8_t *data, size_t size)
 
 CookieMap mapOfFile(const uint8_t *data, size_t size)
 {
-    CookieList list;
+    const std::optional<CookieList> list =
+        CookieFile::parse(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     CookieMap map;
-    if (CookieFile::parse(QByteArray(reinterpret_cast<const char *>(data), int(size)), &list,
-                          nullptr)) {
-        for (const CookieRecord &record : qAsConst(list))
+    if (list) {
+        for (const CookieRecord &record : *list)
             map.insert(record.name, record.value);
     }
     return map;

@@ -1,9 +1,9 @@
 // The cut product array read both ways: straight from the UTF-8 bytes and as
 // the text that the general route decodes them to. Where the byte route takes
 // the array, both must give the same rows, skip count and error text.
+#include "app/utf8.h"
 #include "catalogue/categorylist.h"
 #include "catalogue/productreader.h"
-#include "catalogue/utf8text.h"
 #include "fuzzcheck.h"
 
 #include <cstddef>
@@ -20,7 +20,7 @@ QString rowText(const ProductRow &row)
 }
 
 // Empty when both give the same, else what differs first.
-QString differences(const CategoryList::Products &bytes, const CategoryList::Products &text)
+QString differences(const ProductReader::Products &bytes, const ProductReader::Products &text)
 {
     if (bytes.ok != text.ok || bytes.error != text.error)
         return QStringLiteral("error \"%1\" / \"%2\"").arg(bytes.error, text.error);
@@ -44,12 +44,13 @@ QString differences(const CategoryList::Products &bytes, const CategoryList::Pro
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *bytes = reinterpret_cast<const char *>(data);
-    CategoryList::Products fromBytes;
-    if (!ProductReader::fromUtf8(bytes, qsizetype(size), &fromBytes))
+    const std::optional<ProductReader::Products> fromBytes =
+        ProductReader::fromUtf8(bytes, qsizetype(size));
+    if (!fromBytes)
         return 0;
-    const QString text = Utf8Text::decode(bytes, qsizetype(size));
-    const CategoryList::Products fromText = CategoryList::readProducts(text);
-    const QString differs = differences(fromBytes, fromText);
+    const QString text = Utf8::decodeLenient(bytes, qsizetype(size));
+    const ProductReader::Products fromText = CategoryList::readProducts(text);
+    const QString differs = differences(*fromBytes, fromText);
     FUZZ_CHECK(differs.isEmpty(),
                differs + QStringLiteral("\non ") + FuzzCheck::shown(QByteArray(bytes, int(size))));
     return 0;

@@ -29,11 +29,11 @@ COOKIES = b"[{'name': 'a', 'value': '1'}, {'name': \"it's\", 'value': '\\u00e9\\
 TARGETS = {
     'fuzz_cookiefile': (['tests/login/tst_cookiefile.cpp'], None, [COOKIES]),
     'fuzz_cookieheader': (['tests/login/tst_cookiefile.cpp'], b'\x00', [COOKIES]),
-    'fuzz_inifile': (['tests/settings/tst_inifile.cpp', 'tests/settings/tst_configfile.cpp'],
+    'fuzz_inifile': (['tests/app/tst_inidocument.cpp', 'tests/settings/tst_configfile.cpp'],
                      None, [CONFIG]),
     'fuzz_configfile': (['tests/settings/tst_configfile.cpp'], b'\x01', [CONFIG]),
     'fuzz_productlist': (['tests/catalogue/tst_categorylist.cpp'], None, [ARRAY]),
-    'fuzz_productcut': (['tests/catalogue/tst_categorylist.cpp', 'tests/catalogue/tst_datapath.cpp',
+    'fuzz_productcut': (['tests/catalogue/tst_categorylist.cpp', 'tests/catalogue/tst_workinglist.cpp',
                          'tests/catalogue/tst_fetch.cpp'], None, [ANSWER]),
 }
 
