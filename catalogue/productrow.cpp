@@ -3,7 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -333,11 +333,21 @@ QString ProductRow::display(int m) const
 QString smallIntegerText(int value)
 {
     Q_ASSERT(value >= 0 && value < smallIntegerLimit);
-    thread_local std::array<QString, smallIntegerLimit> texts;
-    QString &text = texts[static_cast<size_t>(value)];
-    if (text.isNull())
-        text = QString::number(value);
-    return text;
+    // One table for the process, of the values met so far. Each text is immortal
+    // like a literal: copying or dropping it touches no reference count.
+    static std::atomic<QStringData *> texts[smallIntegerLimit];
+    std::atomic<QStringData *> &slot = texts[value];
+    QStringData *data = slot.load(std::memory_order_acquire);
+    if (!data) {
+        QString made = QString::number(value);
+        QStringData *mine = made.data_ptr();
+        mine->ref.atomic.storeRelaxed(-1);
+        if (slot.compare_exchange_strong(data, mine, std::memory_order_acq_rel))
+            data = mine;
+        else
+            mine->ref.atomic.storeRelaxed(1); // another thread was first: freed with made
+    }
+    return QString(QStringDataPtr{data});
 }
 
 QString formatDouble(double value)
