@@ -138,16 +138,22 @@ Workload::Form Workload::sortAll(int sortId)
     return Form{QString(), QString(), sortId};
 }
 
-// The worker joins the rows of each answer (GetProduct::get_product); the list
-// goes over a queued signal, shared rather than copied; the window filters and
-// sorts the list it is handed, which the event still holds
+// The worker moves the rows of each answer into one list
+// (GetProduct::get_product); the list goes over a queued signal as the event's
+// only reference, which the window takes over, filters and sorts
 // (MainWindow::filtrate_apply_list). Keep this in step with those two.
 ProductRows Workload::fetch(const QVector<QByteArray> &bodies, const Form &form)
 {
     ProductRows delivered;
     for (const QByteArray &body : bodies) {
-        const CategoryList::Products products = CategoryList::readAnswer(body, QByteArray());
-        delivered += products.rows;
+        CategoryList::Products products = CategoryList::readAnswer(body, QByteArray());
+        if (delivered.isEmpty()) {
+            delivered = std::move(products.rows);
+        } else {
+            delivered.reserve(delivered.size() + products.rows.size());
+            for (ProductRow &row : products.rows)
+                delivered.append(std::move(row));
+        }
     }
     DataPath::Choices choices;
     choices.include = !form.include.isNull();
@@ -155,6 +161,5 @@ ProductRows Workload::fetch(const QVector<QByteArray> &bodies, const Form &form)
     choices.exclude = !form.exclude.isNull();
     choices.excludeText = form.exclude;
     choices.sortId = form.sortId;
-    const ProductRows &item_list = delivered;
-    return DataPath::workingList(item_list, choices);
+    return DataPath::workingList(std::move(delivered), choices);
 }

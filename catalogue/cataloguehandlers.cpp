@@ -90,7 +90,15 @@ void MainWindow::filtrate_apply_list(const ProductRows &item_list)
         printf(QStringLiteral("正在保留设定想要的商品信息..."));
     if (choices.exclude)
         printf(QStringLiteral("正在清除不想要的商品信息..."));
-    filtrated_items = DataPath::workingList(item_list, choices); // filtered, then sorted
+    // Delivered queued, the list is the event's own copy. Once the worker has let
+    // go of it nothing else holds it: it is then taken over, where a copy would
+    // duplicate every row as soon as the filters or the sort change it.
+    ProductRows delivered;
+    if (sender() && item_list.isDetached())
+        delivered.swap(const_cast<ProductRows &>(item_list));
+    else
+        delivered = item_list;
+    filtrated_items = DataPath::workingList(std::move(delivered), choices); // filtered, then sorted
     display();
     printf(QStringLiteral("\n排序完毕！\n"));
 }

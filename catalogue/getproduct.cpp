@@ -93,8 +93,7 @@ bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
             continue;
         }
 
-        const CategoryList::Products products =
-            CategoryList::readAnswer(response.body, response.charset);
+        CategoryList::Products products = CategoryList::readAnswer(response.body, response.charset);
         if (!products.found) {
             Q_EMIT singal_state(FetchText::noProductList(n));
             continue;
@@ -105,7 +104,14 @@ bool GetProduct::get_product(const QStringList &ids, ProductRows *rows)
         }
         if (products.skipped > 0)
             Q_EMIT singal_state(FetchText::skipped(n, products.skipped));
-        *rows += products.rows;
+        // Moved over: joining shared lists would copy every row already held.
+        if (rows->isEmpty()) {
+            *rows = std::move(products.rows);
+        } else {
+            rows->reserve(rows->size() + products.rows.size());
+            for (ProductRow &row : products.rows)
+                rows->append(std::move(row));
+        }
         anyRead = true;
     }
     return anyRead;
@@ -132,5 +138,7 @@ void GetProduct::run()
     }
     // Products already applied for were dropped while each list was read.
     Q_EMIT singal_state(FetchText::clearing());
-    Q_EMIT singal_product(rows);
+    // Handed over as a temporary: the queued event then holds the only reference,
+    // and the window takes the rows from it without copying them.
+    Q_EMIT singal_product(ProductRows(std::move(rows)));
 }
