@@ -189,6 +189,46 @@ QString withScheme(const char *address, SizeType length)
     return picture;
 }
 
+// Selling points repeat from product to product: within one read each is made
+// once and shared by the rows, which saves a decoding, a block and its release
+// per row. A slot holds the latest text of its hash; the pieces stay valid and
+// unchanged in the parse buffer (or the reader's scratch) for the whole read.
+template <typename Ch> class RepeatedTexts
+{
+public:
+    QString text(const Ch *data, SizeType length)
+    {
+        Entry &entry = m_entries[slotOf(data, length)];
+        if (!entry.used || entry.length != length || !std::equal(data, data + length, entry.data)) {
+            entry.used = true;
+            entry.data = data;
+            entry.length = length;
+            entry.text = textOf(data, length);
+        }
+        return entry.text;
+    }
+
+private:
+    struct Entry
+    {
+        bool used = false;
+        const Ch *data = nullptr;
+        SizeType length = 0;
+        QString text;
+    };
+    static constexpr size_t slotCount = 32;
+
+    static size_t slotOf(const Ch *data, SizeType length)
+    {
+        std::uint32_t hash = length;
+        for (SizeType i = 0; i < length; ++i)
+            hash = hash * 31 + static_cast<std::uint32_t>(data[i]);
+        return (hash ^ (hash >> 15)) % slotCount;
+    }
+
+    std::array<Entry, slotCount> m_entries;
+};
+
 enum class Kind : unsigned char
 {
     Missing,
@@ -426,11 +466,11 @@ private:
             ++m_skipped;
             return;
         }
-        m_rows.push_back(
-            ProductRow{member(ProductName).text(), std::move(price),
-                       member(TotalCopyNumSum).numberOrText(), member(SellPoint).text(),
-                       withScheme(member(ProductImg400).data, member(ProductImg400).length),
-                       member(ProductId).numberOrText()});
+        m_rows.push_back(ProductRow{
+            member(ProductName).text(), std::move(price), member(TotalCopyNumSum).numberOrText(),
+            m_sellPoints.text(member(SellPoint).data, member(SellPoint).length),
+            withScheme(member(ProductImg400).data, member(ProductImg400).length),
+            member(ProductId).numberOrText()});
     }
 
     std::vector<ProductRow> &m_rows;
@@ -441,6 +481,7 @@ private:
     int m_dropped = 0;
     Member m_member = OtherMember;
     std::array<RawValue<Ch>, MemberCount> m_members;
+    RepeatedTexts<Ch> m_sellPoints;
 };
 
 // The rows of a read gather in a list per thread, whose room stays from read to
