@@ -198,14 +198,15 @@ template <typename Ch> class RepeatedTexts
 public:
     QString text(const Ch *data, SizeType length)
     {
-        Entry &entry = m_entries[slotOf(data, length)];
-        if (!entry.used || entry.length != length || !std::equal(data, data + length, entry.data)) {
-            entry.used = true;
-            entry.data = data;
-            entry.length = length;
-            entry.text = textOf(data, length);
+        const size_t first = slotOf(data, length);
+        for (size_t probe = 0; probe < probeCount; ++probe) {
+            Entry &entry = m_entries[(first + probe) % slotCount];
+            if (!entry.used)
+                return fill(&entry, data, length);
+            if (entry.length == length && std::equal(data, data + length, entry.data))
+                return entry.text;
         }
-        return entry.text;
+        return fill(&m_entries[first], data, length);
     }
 
 private:
@@ -216,14 +217,28 @@ private:
         SizeType length = 0;
         QString text;
     };
-    static constexpr size_t slotCount = 32;
+    static constexpr int slotBits = 6;
+    static constexpr size_t slotCount = size_t{1} << slotBits;
+    // A few texts sharing a slot then all stay, instead of pushing each other out.
+    static constexpr size_t probeCount = 4;
 
+    static QString fill(Entry *entry, const Ch *data, SizeType length)
+    {
+        entry->used = true;
+        entry->data = data;
+        entry->length = length;
+        entry->text = textOf(data, length);
+        return entry->text;
+    }
+
+    // The length and the last few units, where selling points differ: hashing
+    // every byte cost some 3 % of the whole data path.
     static size_t slotOf(const Ch *data, SizeType length)
     {
         std::uint32_t hash = length;
-        for (SizeType i = 0; i < length; ++i)
-            hash = hash * 31 + static_cast<std::uint32_t>(data[i]);
-        return (hash ^ (hash >> 15)) % slotCount;
+        for (SizeType i = length > 8 ? length - 8 : 0; i < length; ++i)
+            hash = hash * 31 + static_cast<std::make_unsigned_t<Ch>>(data[i]);
+        return (hash * 2654435761u) >> (32 - slotBits); // the top bits mix best
     }
 
     std::array<Entry, slotCount> m_entries;
