@@ -3,6 +3,8 @@
 #include "catalogue/utf8jsonreader.h"
 #include "catalogue/utf8text.h"
 
+#include <QStringBuilder>
+
 // A lone low-surrogate escape (\udc00) trips an encoder assertion; the code unit
 // is kept as it is, like any other unpaired surrogate in the text.
 #define RAPIDJSON_ASSERT(x) static_cast<void>(0)
@@ -175,18 +177,27 @@ QString withScheme(const char16_t *address, SizeType length)
     return picture;
 }
 
-// Addresses are ASCII as a rule: each byte is widened straight into the result.
+bool isAscii(const char *data, SizeType length)
+{
+    SizeType i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (wordAt<std::uint64_t>(data + i) & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(data[i]) > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Addresses are ASCII as a rule: checked a word at a time, then widened by
+// Qt's Latin-1 conversion straight into the one block of the result.
 QString withScheme(const char *address, SizeType length)
 {
-    QString picture(scheme().size() + static_cast<int>(length), Qt::Uninitialized);
-    QChar *out = std::copy(scheme().cbegin(), scheme().cend(), picture.data());
-    for (SizeType i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(address[i]);
-        if (byte > 0x7f)
-            return scheme() + textOf(address, length);
-        out[i] = QLatin1Char(static_cast<char>(byte));
-    }
-    return picture;
+    if (!isAscii(address, length))
+        return scheme() + textOf(address, length);
+    return scheme() % QLatin1String(address, static_cast<int>(length));
 }
 
 // Selling points repeat from product to product: within one read each is made
