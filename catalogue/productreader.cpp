@@ -378,8 +378,7 @@ public:
     using Ch = typename Encoding::Ch;
 
     // Kept rows are appended to rows.
-    explicit ProductsHandler(std::vector<ProductRow> *rows,
-                             const BigNumbers<Ch> *bigNumbers = nullptr)
+    explicit ProductsHandler(ProductRows *rows, const BigNumbers<Ch> *bigNumbers = nullptr)
         : m_rows(*rows)
         , m_bigNumbers(bigNumbers)
     {
@@ -492,14 +491,14 @@ private:
             ++m_skipped;
             return;
         }
-        m_rows.push_back(ProductRow{
+        m_rows.append(ProductRow{
             member(ProductName).text(), std::move(price), member(TotalCopyNumSum).numberOrText(),
             m_sellPoints.text(member(SellPoint).data, member(SellPoint).length),
             withScheme(member(ProductImg400).data, member(ProductImg400).length),
             member(ProductId).numberOrText()});
     }
 
-    std::vector<ProductRow> &m_rows;
+    ProductRows &m_rows;
     const BigNumbers<Ch> *const m_bigNumbers;
     QString m_refusal;
     int m_depth = 0;
@@ -510,25 +509,15 @@ private:
     RepeatedTexts<Ch> m_sellPoints;
 };
 
-// The rows of a read gather in a list per thread, whose room stays from read to
-// read; the result then gets one block of the right size.
-std::vector<ProductRow> &rowList()
-{
-    thread_local std::vector<ProductRow> rows;
-    rows.clear();
-    return rows;
-}
-
-CategoryList::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
+// The rows of a read go straight into the list of the result, which grows
+// by doubling: no per-thread list to keep, and no second move of each row.
+CategoryList::Products keptProducts(ProductRows &&rows, int skipped)
 {
     CategoryList::Products products;
     products.found = true;
     products.ok = true;
     products.skipped = skipped;
-    products.rows.reserve(static_cast<int>(rows.size()));
-    for (ProductRow &row : rows)
-        products.rows.append(std::move(row));
-    rows.clear();
+    products.rows = std::move(rows);
     return products;
 }
 
@@ -578,7 +567,7 @@ QString parseErrorText(rapidjson::ParseErrorCode code)
 CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *original)
 {
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    std::vector<ProductRow> &rows = rowList();
+    ProductRows rows;
     BigNumbers<char16_t> bigNumbers;
     bool numbersBlanked = false;
     for (;;) {
@@ -587,7 +576,7 @@ CategoryList::Products readInPlace(std::u16string &buffer, const char16_t *origi
         ProductsHandler<Utf16> handler(&rows, numbersBlanked ? &bigNumbers : nullptr);
         const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
         if (!result.IsError() && stream.Tell() == buffer.size())
-            return keptProducts(rows, handler.skipped());
+            return keptProducts(std::move(rows), handler.skipped());
 
         rows.clear();
         // Rare: read once more, with the buffer as it was and the big numbers blanked.
@@ -631,13 +620,13 @@ bool ProductReader::fromUtf8(const char *data, qsizetype size, CategoryList::Pro
     thread_local std::string scratch;
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
-    std::vector<ProductRow> &rows = rowList();
+    ProductRows rows;
     ProductsHandler<Utf8> handler(&rows);
     Utf8JsonReader<ProductsHandler<Utf8>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
         return false;
     }
-    *products = keptProducts(rows, handler.skipped());
+    *products = keptProducts(std::move(rows), handler.skipped());
     return true;
 }
