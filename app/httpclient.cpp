@@ -5,11 +5,12 @@
 #include "app/utf8.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -21,19 +22,75 @@ constexpr long maxRedirects = 10;
 // Debian's OpenSSL reads the system roots from this hashed directory.
 const char *const fallbackCaPath = "/etc/ssl/certs";
 
-void initCurlOnce()
+// libcurl and the TLS libraries under it, some twenty shared objects, are
+// loaded with the first request, not at start: the sign-in page needs none of
+// them, and loading them took about 20 ms and 4 MB before the window showed.
+struct CurlLibrary
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    bool loaded = false;
+    QByteArray problem; // why it could not be loaded
+};
+
+template <typename Function> bool resolve(void *handle, const char *name, Function *function)
+{
+    void *const symbol = dlsym(handle, name);
+    static_assert(sizeof symbol == sizeof *function, "function and object pointers differ");
+    std::memcpy(function, &symbol, sizeof symbol);
+    return symbol != nullptr;
+}
+
+const CurlLibrary &curl()
+{
+    static const CurlLibrary loaded = [] {
+        CurlLibrary library;
+        void *const handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            library.problem = dlerror();
+            return library;
+        }
+        library.loaded = resolve(handle, "curl_global_init", &library.global_init) &&
+                         resolve(handle, "curl_easy_cleanup", &library.easy_cleanup) &&
+                         resolve(handle, "curl_easy_getinfo", &library.easy_getinfo) &&
+                         resolve(handle, "curl_easy_init", &library.easy_init) &&
+                         resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
+                         resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
+                         resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
+                         resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
+                         resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
+                         resolve(handle, "curl_multi_init", &library.multi_init) &&
+                         resolve(handle, "curl_multi_perform", &library.multi_perform) &&
+                         resolve(handle, "curl_multi_poll", &library.multi_poll) &&
+                         resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle);
+        if (!library.loaded) {
+            library.problem = QByteArrayLiteral("libcurl.so.4 lacks a function");
+            return library;
+        }
+        library.global_init(CURL_GLOBAL_DEFAULT);
+        return library;
+    }();
+    return loaded;
 }
 
 struct EasyDeleter
 {
-    void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL *easy) const { curl().easy_cleanup(easy); }
 };
 struct MultiDeleter
 {
-    void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM *multi) const { curl().multi_cleanup(multi); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
@@ -88,7 +145,7 @@ bool isAborted(const HttpRequest &request)
 QString libraryText(CURLcode code, const char *detail)
 {
     const QString text = detail && *detail ? QString::fromUtf8(detail).trimmed()
-                                           : QString::fromUtf8(curl_easy_strerror(code));
+                                           : QString::fromUtf8(curl().easy_strerror(code));
     return QStringLiteral("%1, curl %2").arg(text).arg(static_cast<int>(code));
 }
 
@@ -156,20 +213,20 @@ void setCaFile(CURL *easy, const QString &caFile)
     // CAINFO replaces the default bundle; the system roots still come in
     // through the CA directory, which OpenSSL searches besides the file.
     char *defaultPath = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CAPATH, &defaultPath);
+    curl().easy_getinfo(easy, CURLINFO_CAPATH, &defaultPath);
     const QByteArray caPath = defaultPath ? QByteArray(defaultPath) : QByteArray(fallbackCaPath);
-    curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, caPath.constData());
+    curl().easy_setopt(easy, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
+    curl().easy_setopt(easy, CURLOPT_CAPATH, caPath.constData());
 }
 
 // Runs the transfer through a multi handle so that the abort flag and the idle
 // limit are seen within abortPollMs even while the server sends nothing.
 CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
 {
-    Multi multi(curl_multi_init());
+    Multi multi(curl().multi_init());
     if (!multi)
         return CURLE_OUT_OF_MEMORY;
-    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+    if (curl().multi_add_handle(multi.get(), easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
 
     const auto idleLimit = std::chrono::milliseconds(request.idleTimeoutMs);
@@ -186,12 +243,12 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
             break;
         }
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_RECV_ERROR;
             break;
         }
         int queued = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg *message = curl().multi_info_read(multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 done = true;
@@ -202,10 +259,10 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
             break;
         }
         if (!done)
-            curl_multi_poll(multi.get(), nullptr, 0, abortPollMs, nullptr);
+            curl().multi_poll(multi.get(), nullptr, 0, abortPollMs, nullptr);
     }
     // With CURLOPT_QUICK_EXIT this does not wait for a name look-up that hangs.
-    curl_multi_remove_handle(multi.get(), easy);
+    curl().multi_remove_handle(multi.get(), easy);
     return result;
 }
 
@@ -254,11 +311,14 @@ HttpResponse get(const HttpRequest &request)
         return response;
     }
 
-    initCurlOnce();
     // Declared before the handle, which may write to them until it is cleaned up.
     char errorText[CURL_ERROR_SIZE] = {};
     Transfer transfer;
-    Easy easy(curl_easy_init());
+    if (!curl().loaded) {
+        response.error = failure(CURLE_FAILED_INIT, curl().problem.constData(), transfer, request);
+        return response;
+    }
+    Easy easy(curl().easy_init());
     if (!easy) {
         response.error = failure(CURLE_FAILED_INIT, nullptr, transfer, request);
         return response;
@@ -269,39 +329,40 @@ HttpResponse get(const HttpRequest &request)
     transfer.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
     transfer.abort = request.abort;
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     // A name look-up that hangs is left to end on its own thread instead of
     // being waited for when the call gives up.
-    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
-    CURLcode code = curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+    CURLcode code = curl().easy_setopt(h, CURLOPT_URL, url.constData());
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     setCaFile(h, request.caFile);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(0, request.timeoutMs)));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max(0, request.connectTimeoutMs)));
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(0, request.timeoutMs)));
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(std::max(0, request.connectTimeoutMs)));
     // Refuses a declared length at once; appendBody caps the rest.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBodyBytes));
+    curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(transfer.maxBodyBytes));
 
     // The engine only carries cookies that the chain itself sets to its
     // later hops; it starts empty for every request and is never saved.
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    curl().easy_setopt(h, CURLOPT_COOKIEFILE, "");
     // A Cookie header that libcurl refuses must not turn into a request without one.
     if (code == CURLE_OK && !request.cookieHeader.isEmpty())
-        code = curl_easy_setopt(h, CURLOPT_COOKIE, request.cookieHeader.constData());
+        code = curl().easy_setopt(h, CURLOPT_COOKIE, request.cookieHeader.constData());
 
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+    curl().easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
     if (code == CURLE_OK)
         code = perform(h, request, &transfer);
@@ -312,9 +373,9 @@ HttpResponse get(const HttpRequest &request)
         return response;
     }
 
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
     char *contentType = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    curl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     response.charset = charsetOf(contentType);
     response.ok = true;
     return response;

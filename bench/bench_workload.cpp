@@ -137,22 +137,20 @@ Workload::Form Workload::sortAll(int sortId)
     return Form{QString(), QString(), sortId};
 }
 
-// The worker joins the rows of each answer (GetProduct::get_product); the list
-// goes over a queued signal; the window filters and sorts the list it is handed,
-// which the event still holds (MainWindow::filtrate_apply_list). Keep this in
-// step with those two.
+// The worker moves the rows of each answer into one list
+// (GetProduct::get_product); the list goes over a queued signal as the event's
+// only reference, which the window takes over, filters and sorts
+// (MainWindow::filtrate_apply_list). Keep this in step with those two.
 ProductRows Workload::fetch(const QVector<QByteArray> &bodies, const Form &form)
 {
     FetchedRows fetched;
     for (const QByteArray &body : bodies)
         fetched.add(body, QByteArray());
-    const ProductRows delivered = fetched.takeRows();
     FormSettings settings;
     settings.includeSwitch = form.include.isNull() ? Qt::Unchecked : Qt::Checked;
     settings.includeKeywords = form.include;
     settings.excludeSwitch = form.exclude.isNull() ? Qt::Unchecked : Qt::Checked;
     settings.excludeKeywords = form.exclude;
     settings.sortId = form.sortId;
-    const ProductRows &item_list = delivered;
-    return ProductList::workingList(item_list, settings);
+    return ProductList::workingList(fetched.takeRows(), settings);
 }

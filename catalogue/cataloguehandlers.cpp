@@ -75,7 +75,16 @@ void MainWindow::filtrate_apply_list(const ProductRows &item_list)
         printf(CatalogueMessages::keeping());
     if (settings.excludeSwitch != 0)
         printf(CatalogueMessages::dropping());
-    filtrated_items = ProductList::workingList(item_list, settings); // filtered, then sorted
+    // Delivered queued, the list is the event's own copy. Once the worker has let
+    // go of it nothing else holds it: it is then taken over, where a copy would
+    // duplicate every row as soon as the filters or the sort change it.
+    ProductRows delivered;
+    if (sender() && item_list.isDetached())
+        delivered.swap(const_cast<ProductRows &>(item_list));
+    else
+        delivered = item_list;
+    filtrated_items =
+        ProductList::workingList(std::move(delivered), settings); // filtered, then sorted
     display();
     printf(CatalogueMessages::sorted());
 }

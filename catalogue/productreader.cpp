@@ -168,13 +168,83 @@ QString pictureOf(const char16_t *address, SizeType length)
     return StoreAddress::picture(QStringView(address, static_cast<qsizetype>(length)));
 }
 
+// Addresses are ASCII as a rule: checked a word at a time, then widened by
+// Qt's Latin-1 conversion.
+bool isAscii(const char *data, SizeType length)
+{
+    SizeType i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (wordAt<std::uint64_t>(data + i) & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(data[i]) > 0x7f)
+            return false;
+    }
+    return true;
+}
+
 QString pictureOf(const char *address, SizeType length)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(address);
-    if (std::all_of(bytes, bytes + length, [](unsigned char byte) { return byte <= 0x7f; }))
+    if (isAscii(address, length))
         return StoreAddress::picture(QLatin1String(address, static_cast<int>(length)));
     return StoreAddress::picture(textOf(address, length));
 }
+
+// Selling points repeat from product to product: within one read each is made
+// once and shared by the rows, which saves a decoding, a block and its release
+// per row. A slot holds the latest text of its hash; the pieces stay valid and
+// unchanged in the parse buffer (or the reader's scratch) for the whole read.
+template <typename Ch> class RepeatedTexts
+{
+public:
+    QString text(const Ch *data, SizeType length)
+    {
+        const size_t first = slotOf(data, length);
+        for (size_t probe = 0; probe < probeCount; ++probe) {
+            Entry &entry = m_entries[(first + probe) % slotCount];
+            if (!entry.used)
+                return fill(&entry, data, length);
+            if (entry.length == length && std::equal(data, data + length, entry.data))
+                return entry.text;
+        }
+        return fill(&m_entries[first], data, length);
+    }
+
+private:
+    struct Entry
+    {
+        bool used = false;
+        const Ch *data = nullptr;
+        SizeType length = 0;
+        QString text;
+    };
+    static constexpr int slotBits = 6;
+    static constexpr size_t slotCount = size_t{1} << slotBits;
+    // A few texts sharing a slot then all stay, instead of pushing each other out.
+    static constexpr size_t probeCount = 4;
+
+    static QString fill(Entry *entry, const Ch *data, SizeType length)
+    {
+        entry->used = true;
+        entry->data = data;
+        entry->length = length;
+        entry->text = textOf(data, length);
+        return entry->text;
+    }
+
+    // The length and the last few units, where selling points differ: hashing
+    // every byte cost some 3 % of the whole data path.
+    static size_t slotOf(const Ch *data, SizeType length)
+    {
+        std::uint32_t hash = length;
+        for (SizeType i = length > 8 ? length - 8 : 0; i < length; ++i)
+            hash = hash * 31 + static_cast<std::make_unsigned_t<Ch>>(data[i]);
+        return (hash * 2654435761u) >> (32 - slotBits); // the top bits mix best
+    }
+
+    std::array<Entry, slotCount> m_entries;
+};
 
 enum class Kind : unsigned char
 {
@@ -299,8 +369,7 @@ public:
     using Ch = typename Encoding::Ch;
 
     // Kept rows are appended to rows.
-    explicit ProductsHandler(std::vector<ProductRow> *rows,
-                             const BigNumbers<Ch> *bigNumbers = nullptr)
+    explicit ProductsHandler(ProductRows *rows, const BigNumbers<Ch> *bigNumbers = nullptr)
         : m_rows(*rows)
         , m_bigNumbers(bigNumbers)
     {
@@ -413,14 +482,14 @@ private:
             ++m_skipped;
             return;
         }
-        m_rows.push_back(
-            ProductRow{member(ProductName).text(), std::move(price),
-                       member(TotalCopyNumSum).numberOrText(), member(SellPoint).text(),
-                       pictureOf(member(ProductImg400).data, member(ProductImg400).length),
-                       member(ProductId).numberOrText()});
+        m_rows.append(ProductRow{
+            member(ProductName).text(), std::move(price), member(TotalCopyNumSum).numberOrText(),
+            m_sellPoints.text(member(SellPoint).data, member(SellPoint).length),
+            pictureOf(member(ProductImg400).data, member(ProductImg400).length),
+            member(ProductId).numberOrText()});
     }
 
-    std::vector<ProductRow> &m_rows;
+    ProductRows &m_rows;
     const BigNumbers<Ch> *const m_bigNumbers;
     QString m_refusal;
     int m_depth = 0;
@@ -428,27 +497,18 @@ private:
     int m_dropped = 0;
     Member m_member = OtherMember;
     std::array<RawValue<Ch>, MemberCount> m_members;
+    RepeatedTexts<Ch> m_sellPoints;
 };
 
-// The rows of a read gather in a list per thread, whose room stays from read to
-// read; the result then gets one block of the right size.
-std::vector<ProductRow> &rowList()
-{
-    thread_local std::vector<ProductRow> rows;
-    rows.clear();
-    return rows;
-}
-
-ProductReader::Products keptProducts(std::vector<ProductRow> &rows, int skipped)
+// The rows of a read go straight into the list of the result, which grows
+// by doubling: no per-thread list to keep, and no second move of each row.
+ProductReader::Products keptProducts(ProductRows &&rows, int skipped)
 {
     ProductReader::Products products;
     products.found = true;
     products.ok = true;
     products.skipped = skipped;
-    products.rows.reserve(static_cast<int>(rows.size()));
-    for (ProductRow &row : rows)
-        products.rows.append(std::move(row));
-    rows.clear();
+    products.rows = std::move(rows);
     return products;
 }
 
@@ -498,7 +558,7 @@ QString parseErrorText(rapidjson::ParseErrorCode code)
 ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *original)
 {
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    std::vector<ProductRow> &rows = rowList();
+    ProductRows rows;
     BigNumbers<char16_t> bigNumbers;
     bool numbersBlanked = false;
     for (;;) {
@@ -507,7 +567,7 @@ ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *orig
         ProductsHandler<Utf16> handler(&rows, numbersBlanked ? &bigNumbers : nullptr);
         const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
         if (!result.IsError() && stream.Tell() == buffer.size())
-            return keptProducts(rows, handler.skipped());
+            return keptProducts(std::move(rows), handler.skipped());
 
         rows.clear();
         // Rare: read once more, with the buffer as it was and the big numbers blanked.
@@ -550,12 +610,12 @@ std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data,
     thread_local std::string scratch;
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
-    std::vector<ProductRow> &rows = rowList();
+    ProductRows rows;
     ProductsHandler<Utf8Bytes> handler(&rows);
     Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
         return std::nullopt;
     }
-    return keptProducts(rows, handler.skipped());
+    return keptProducts(std::move(rows), handler.skipped());
 }

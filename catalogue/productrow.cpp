@@ -3,9 +3,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -96,11 +97,42 @@ QString canonicalInteger(const char *begin, const char *end)
     return digits;
 }
 
+// Prices are mostly "1299.00": up to 15 digits make an integer that a double
+// holds exactly, and dividing it by an exact power of ten rounds once,
+// correctly, as from_chars does (Clinger's fast path). False for other texts.
+bool exactQuotient(const char *begin, const char *end, double *value)
+{
+    static constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = -1; // no point yet
+    const char *p = begin;
+    for (; p != end && digits <= 15; ++p) {
+        if (isDigit(*p)) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++digits;
+            if (fractionDigits >= 0)
+                ++fractionDigits;
+        } else if (*p == '.' && fractionDigits < 0) {
+            fractionDigits = 0;
+        } else {
+            break;
+        }
+    }
+    if (p != end || digits == 0 || digits > 15)
+        return false;
+    *value = static_cast<double>(mantissa) / exactPowersOfTen[std::max(fractionDigits, 0)];
+    return true;
+}
+
 // The double nearest to an ASCII decimal text that std::from_chars accepts (no sign).
 // Out of range texts go to infinity or zero, as strtod and Python's float do.
 double decimalToDouble(const char *begin, const char *end)
 {
     double value = 0.0;
+    if (exactQuotient(begin, end, &value))
+        return value;
     const std::from_chars_result result = std::from_chars(begin, end, value);
     if (result.ec != std::errc::result_out_of_range)
         return value;
@@ -331,11 +363,21 @@ QString ProductRow::display(int m) const
 QString smallIntegerText(int value)
 {
     Q_ASSERT(value >= 0 && value < smallIntegerLimit);
-    thread_local std::array<QString, smallIntegerLimit> texts;
-    QString &text = texts[static_cast<size_t>(value)];
-    if (text.isNull())
-        text = QString::number(value);
-    return text;
+    // One table for the process, of the values met so far. Each text is immortal
+    // like a literal: copying or dropping it touches no reference count.
+    static std::atomic<QStringData *> texts[smallIntegerLimit];
+    std::atomic<QStringData *> &slot = texts[value];
+    QStringData *data = slot.load(std::memory_order_acquire);
+    if (!data) {
+        QString made = QString::number(value);
+        QStringData *mine = made.data_ptr();
+        mine->ref.atomic.storeRelaxed(-1);
+        if (slot.compare_exchange_strong(data, mine, std::memory_order_acq_rel))
+            data = mine;
+        else
+            mine->ref.atomic.storeRelaxed(1); // another thread was first: freed with made
+    }
+    return QString(QStringDataPtr{data});
 }
 
 QString formatDouble(double value)

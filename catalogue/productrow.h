@@ -70,7 +70,7 @@ using ProductRows = QVector<ProductRow>;
 QString formatDouble(double value);
 
 // The decimal text of a value of up to smallIntegerDigits digits. Copy counts
-// and prices repeat from product to product: each thread makes one text per
+// and prices repeat from product to product: the program makes one text per
 // value, which rows then share.
 QString smallIntegerText(int value);
 constexpr int smallIntegerDigits = 4;

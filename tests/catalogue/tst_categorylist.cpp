@@ -28,6 +28,7 @@ private Q_SLOTS:
     void convertsMemberValues_data();
     void convertsMemberValues();
     void nestedObjectEndsTheCut();
+    void repeatedSellPointsStayApart();
     void readsUtf8AnswersAsTheirText_data();
     void readsUtf8AnswersAsTheirText();
     void byteReaderTakesWhatItReadsExactly_data();
@@ -548,6 +549,52 @@ void TestCategoryList::convertsMemberValues()
     const QString byBytes =
         differences(readUtf8(QStringLiteral("[{") + members + QStringLiteral("}]")), products);
     QVERIFY2(byBytes.isEmpty(), qPrintable(byBytes));
+}
+
+void TestCategoryList::repeatedSellPointsStayApart()
+{
+    // Repeated texts are shared within a read: equal ones (written raw or
+    // escaped) must give the same text, and texts that only look alike (one
+    // character apart, same length, far more of them than a cache holds) their own.
+    QStringList written;
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        switch (i % 5) {
+        case 0:
+            written << QStringLiteral("好用");
+            expected << QStringLiteral("好用");
+            break;
+        case 1:
+            written << QStringLiteral("\\u597d用");
+            expected << QStringLiteral("好用");
+            break;
+        case 2:
+            written << QStringLiteral("好的");
+            expected << QStringLiteral("好的");
+            break;
+        case 3:
+            written << QString();
+            expected << QString();
+            break;
+        default:
+            written << QStringLiteral("p%1").arg(i % 97, 2, 10, QLatin1Char('0'));
+            expected << written.last();
+        }
+    }
+    QStringList objects;
+    for (const QString &sellPoint : written)
+        objects << product(QStringLiteral("0"), QStringLiteral("n"),
+                           {QStringLiteral("\"sellPoint\":\"") + sellPoint + QLatin1Char('"')});
+    const QString json = QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
+
+    for (const CategoryList::Products &products :
+         {CategoryList::readProducts(json), readUtf8(json)}) {
+        QVERIFY2(products.ok, qPrintable(products.error));
+        QStringList sellPoints;
+        for (const ProductRow &row : products.rows)
+            sellPoints << row.sellPoint;
+        QCOMPARE(sellPoints, expected);
+    }
 }
 
 void TestCategoryList::nestedObjectEndsTheCut()

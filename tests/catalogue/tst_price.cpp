@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <charconv>
 #include <limits>
 
 // Price texts, number forms and the exact numeric order of prices.
@@ -12,6 +13,7 @@ class TestPrice : public QObject
 private Q_SLOTS:
     void parsesDecimalTexts_data();
     void parsesDecimalTexts();
+    void shortDecimalsRoundLikeFromChars();
     void refusesOtherTexts_data();
     void refusesOtherTexts();
     void formatsDoublesLikeRepr_data();
@@ -77,6 +79,32 @@ void TestPrice::parsesDecimalTexts()
     QVERIFY(Price::parse(QLatin1String(bytes), &fromBytes));
     QCOMPARE(fromBytes.isInteger(), isInteger);
     QCOMPARE(fromBytes.display(), display);
+}
+
+void TestPrice::shortDecimalsRoundLikeFromChars()
+{
+    // Texts of up to 15 digits take a shortcut; 16 and more, and exponents, do
+    // not. Each value must be the double that from_chars reads.
+    QRandomGenerator random(1299);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text;
+        const int digits = 1 + random.bounded(17);
+        const int point = random.bounded(digits + 2) - 1; // -1: none
+        for (int i = 0; i < digits; ++i) {
+            if (i == point)
+                text += '.';
+            text += char('0' + random.bounded(10));
+        }
+        if (point == digits)
+            text += '.';
+        if (random.bounded(20) == 0)
+            text += "e" + QByteArray::number(random.bounded(-30, 30));
+        double expected = 0.0;
+        std::from_chars(text.constData(), text.constData() + text.size(), expected);
+        Price price;
+        QVERIFY2(Price::parse(QLatin1String(text), &price), text.constData());
+        QVERIFY2(price.toDouble() == expected, text.constData());
+    }
 }
 
 void TestPrice::refusesOtherTexts_data()
