@@ -26,11 +26,15 @@ void fill(QTableWidget *table, const ProductRows &rows)
     constexpr int rowHeight = 30;
     const int count = rows.size();
     table->setUpdatesEnabled(false);
-    table->setRowCount(count);
+    // New rows come at the right height; only rows of another height are
+    // resized, since the header pays for each resize of a section.
     QHeaderView *header = table->verticalHeader();
+    header->setDefaultSectionSize(rowHeight);
+    table->setRowCount(count);
     for (int i = 0; i < count; ++i) {
         const ProductRow &row = rows.at(i);
-        header->resizeSection(i, rowHeight);
+        if (header->sectionSize(i) != rowHeight)
+            header->resizeSection(i, rowHeight);
         for (int m = 0; m < ProductRow::columnCount; ++m) {
             auto *item = new QTableWidgetItem(row.display(m));
             item->setTextAlignment(Qt::AlignCenter);

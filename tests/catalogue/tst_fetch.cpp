@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void failedCategoryIsLoggedOthersKept();
     void everyCategoryFailingKeepsTable();
     void filtersAndSortButtons();
+    void showingAgainKeepsSelectionSetsRowHeight();
     void slowEndlessAndSilentAnswersWindowStaysUsable();
     void preview();
     // ends the event loop: keep it last
@@ -372,6 +374,23 @@ void TestFetch::filtersAndSortButtons()
     QCOMPARE(window.tableWidget->rowCount(), 3);
     QTest::mouseClick(window.radioButton_2, Qt::LeftButton);
     QCOMPARE(window.tableWidget->rowCount(), 4);
+}
+
+void TestFetch::showingAgainKeepsSelectionSetsRowHeight()
+{
+    // A row the user made taller is back at 30 pixels; the selection stays.
+    MainWindow window;
+    window.filtrated_items = ProductRows(3);
+    window.display();
+    window.tableWidget->selectRow(1);
+    window.tableWidget->setRowHeight(0, 50);
+    window.filtrated_items.append(ProductRow());
+    window.display();
+    QCOMPARE(window.tableWidget->rowCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(window.tableWidget->rowHeight(i), 30);
+    QCOMPARE(window.tableWidget->currentRow(), 1);
+    QVERIFY(window.tableWidget->selectionModel()->isRowSelected(1, QModelIndex()));
 }
 
 void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
