@@ -153,9 +153,9 @@ QString failure(CURLcode code, const char *detail, const Transfer &transfer,
                 const HttpRequest &request)
 {
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        return NetText::tooLarge(request.maxBodyBytes);
+        return NetText::tooLarge(request.limits.maxBodyBytes);
     if (transfer.idleExpired)
-        return NetText::idle(request.idleTimeoutMs / 1000);
+        return NetText::idle(request.limits.idleTimeoutMs / 1000);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -229,7 +229,7 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
     if (curl().multi_add_handle(multi.get(), easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
 
-    const auto idleLimit = std::chrono::milliseconds(request.idleTimeoutMs);
+    const auto idleLimit = std::chrono::milliseconds(request.limits.idleTimeoutMs);
     CURLcode result = CURLE_OK;
     bool done = false;
     while (!done) {
@@ -237,7 +237,7 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (request.idleTimeoutMs > 0 && Clock::now() - transfer->lastByte > idleLimit) {
+        if (request.limits.idleTimeoutMs > 0 && Clock::now() - transfer->lastByte > idleLimit) {
             transfer->idleExpired = true;
             result = CURLE_OPERATION_TIMEDOUT;
             break;
@@ -289,10 +289,7 @@ HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
 {
     HttpRequest request;
     request.url = url;
-    request.timeoutMs = limits.timeoutMs;
-    request.connectTimeoutMs = limits.connectTimeoutMs;
-    request.idleTimeoutMs = limits.idleTimeoutMs;
-    request.maxBodyBytes = limits.maxBodyBytes;
+    request.limits = limits;
     request.caFile = StoreHosts::current().ca_file;
     request.abort = abort;
     return request;
@@ -326,7 +323,7 @@ HttpResponse get(const HttpRequest &request)
     CURL *const h = easy.get();
     const QByteArray url = request.url.toUtf8();
     transfer.body = &response.body;
-    transfer.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
+    transfer.maxBodyBytes = std::max<qint64>(0, request.limits.maxBodyBytes);
     transfer.abort = request.abort;
 
     curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
@@ -342,9 +339,10 @@ HttpResponse get(const HttpRequest &request)
     curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     setCaFile(h, request.caFile);
     curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(0, request.timeoutMs)));
+    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                       static_cast<long>(std::max(0, request.limits.timeoutMs)));
     curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                       static_cast<long>(std::max(0, request.connectTimeoutMs)));
+                       static_cast<long>(std::max(0, request.limits.connectTimeoutMs)));
     // Refuses a declared length at once; appendBody caps the rest.
     curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                        static_cast<curl_off_t>(transfer.maxBodyBytes));

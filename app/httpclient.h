@@ -24,32 +24,27 @@ struct HttpResponse
     QString failure() const;
 };
 
+// The limits of one call: on the whole call, on connecting (TLS included) and
+// on a pause between two received bytes (each 0: none; without a whole-call
+// limit only the others apply), and on the body, past which the call fails.
+struct HttpLimits
+{
+    int timeoutMs = 0;
+    int connectTimeoutMs = 0;
+    int idleTimeoutMs = 0;
+    qint64 maxBodyBytes = 0;
+};
+
 struct HttpRequest
 {
     QString url;
     // Sent as it stands on every hop of the redirect chain; empty: no Cookie header.
     QByteArray cookieHeader;
-    // Limit on the whole call; 0: none.
-    int timeoutMs = 10000;
-    // Limits on connecting (TLS included) and on a pause between two received
-    // bytes; 0: only the limit on the whole call applies.
-    int connectTimeoutMs = 0;
-    int idleTimeoutMs = 0;
-    // The body may not grow past this; a longer one fails the call.
-    qint64 maxBodyBytes = 8 * 1024 * 1024;
+    HttpLimits limits{10000, 0, 0, 8 * 1024 * 1024};
     // Extra CA certificates (PEM) trusted besides the system's roots.
     QString caFile;
     // Checked while the transfer runs; when it turns true the request ends at once.
     const std::atomic_bool *abort = nullptr;
-};
-
-// The limits of one kind of store call.
-struct HttpLimits
-{
-    int timeoutMs = 0; // the whole call; 0: none
-    int connectTimeoutMs = 0;
-    int idleTimeoutMs = 0;
-    qint64 maxBodyBytes = 0;
 };
 
 namespace HttpClient {

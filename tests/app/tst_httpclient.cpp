@@ -384,7 +384,7 @@ void TestHttpClient::refusedRequestsFail()
     r.url = QString(url)
                 .replace(QLatin1String("{origin}"), FakeStore::origin())
                 .replace(QLatin1String("{plain}"), QString::fromLatin1(plainHost));
-    r.timeoutMs = 5000;
+    r.limits.timeoutMs = 5000;
     if (!trustTestCa)
         r.caFile.clear();
     const HttpResponse response = HttpClient::get(r);
@@ -421,8 +421,8 @@ void TestHttpClient::bodyIsCappedByItsLimit()
                   "/above": {"body_file": "above.bin"},
                   "/at": {"body_file": "at.bin"}})");
     HttpRequest r = request(path);
-    r.maxBodyBytes = limit;
-    r.timeoutMs = 60000;
+    r.limits.maxBodyBytes = limit;
+    r.limits.timeoutMs = 60000;
 
     const HttpResponse response = HttpClient::get(r);
 
@@ -456,9 +456,9 @@ void TestHttpClient::idleLimitServesASteadyTrickle()
                                  {QStringLiteral("trickle_ms"), pauseMs},
                                  {QStringLiteral("trickle_bytes"), 10}}}});
     HttpRequest r = request(QStringLiteral("/trickle"));
-    r.timeoutMs = 60000;
-    r.connectTimeoutMs = 1000;
-    r.idleTimeoutMs = 1000;
+    r.limits.timeoutMs = 60000;
+    r.limits.connectTimeoutMs = 1000;
+    r.limits.idleTimeoutMs = 1000;
 
     const HttpResponse response = HttpClient::get(r);
 
@@ -473,7 +473,7 @@ void TestHttpClient::silentServerTimesOut()
 {
     setRoutes(R"({"/silent": {"delay_ms": 1000000000}})");
     HttpRequest r = request(QStringLiteral("/silent"));
-    r.timeoutMs = 1500;
+    r.limits.timeoutMs = 1500;
 
     QElapsedTimer clock;
     clock.start();
@@ -490,7 +490,7 @@ void TestHttpClient::abortFromAnotherThreadEndsTheRequest()
     setRoutes(R"({"/silent": {"delay_ms": 1000000000}})");
     std::atomic_bool abort{false};
     HttpRequest r = request(QStringLiteral("/silent"));
-    r.timeoutMs = 120000;
+    r.limits.timeoutMs = 120000;
     r.abort = &abort;
 
     // Pulls the flag once the store has the request, so the abort meets a
@@ -590,7 +590,7 @@ void TestHttpClient::hangingNameLookUpGivesWay()
     HttpRequest r;
     r.url = QStringLiteral("https://store.varnick.test/plain");
     r.caFile = caFile;
-    r.timeoutMs = byAbort ? 120000 : 2000;
+    r.limits.timeoutMs = byAbort ? 120000 : 2000;
     r.abort = &abort;
     std::thread stopper([&abort, byAbort] {
         if (!byAbort)
