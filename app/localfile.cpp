@@ -92,6 +92,12 @@ ReadResult readRegular(const QString &path, qint64 limit)
     return result;
 }
 
+bool isPresent(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 void removeSaveLeftovers(const QString &path)
 {
     const QFileInfo target(path);

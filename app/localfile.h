@@ -34,6 +34,9 @@ struct ReadResult
 // is never read, and a pipe never waited for.
 ReadResult readRegular(const QString &path, qint64 limit);
 
+// Whether anything stands at path, a dangling link included.
+bool isPresent(const QString &path);
+
 // Removes what an interrupted QSaveFile of path can leave: "<name>.XXXXXX" in
 // the same folder, six letters, regular files only (not links).
 void removeSaveLeftovers(const QString &path);

@@ -469,8 +469,7 @@ bool mayHoldCookies(const QString &path)
         return true;
     if (error.isEmpty())
         return false;
-    const QFileInfo file(path);
-    return file.exists() || file.isSymLink();
+    return LocalFile::isPresent(path);
 }
 
 QByteArray requestHeader(const CookieMap &cookies, QStringList *leftOut)

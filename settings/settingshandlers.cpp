@@ -8,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -111,8 +110,7 @@ void MainWindow::save_settings()
         if (const std::optional<QString> backup =
                 LocalFile::moveAside(ConfigFile::fileName(), &error)) {
             printf(SettingsMessages::configKeptAs(*backup));
-        } else if (QFileInfo::exists(ConfigFile::fileName()) ||
-                   QFileInfo(ConfigFile::fileName()).isSymLink()) {
+        } else if (LocalFile::isPresent(ConfigFile::fileName())) {
             return failed(SettingsMessages::configNotKept(error));
         }
         m_configRejected = false;
