@@ -10,8 +10,6 @@ QString percentEncoded(const QString &text)
     return QString::fromLatin1(text.toUtf8().toPercentEncoding());
 }
 
-const QLatin1String pictureScheme("https:");
-
 QString https(const QString &host)
 {
     return QStringLiteral("https://") + host;
@@ -44,22 +42,14 @@ QString categoryList(const StoreHosts &hosts, const QString &code)
                .arg(code);
 }
 
-QString picture(QStringView productImg400)
+QLatin1String pictureScheme()
 {
-    QString address;
-    address.reserve(int(pictureScheme.size()) + int(productImg400.size()));
-    address.append(pictureScheme);
-    address.append(productImg400);
-    return address;
+    return QLatin1String("https:");
 }
 
-QString picture(QLatin1String productImg400)
+QString picture(QStringView productImg400)
 {
-    QString address;
-    address.reserve(int(pictureScheme.size()) + productImg400.size());
-    address.append(pictureScheme);
-    address.append(productImg400);
-    return address;
+    return pictureScheme() + productImg400.toString();
 }
 
 QString trialPage(const StoreHosts &hosts, const QString &productId)

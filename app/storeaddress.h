@@ -11,10 +11,10 @@ QString signInPage(const StoreHosts &hosts);
 QString orderList(const StoreHosts &hosts);
 // code is one of Categories::codeList
 QString categoryList(const StoreHosts &hosts, const QString &code);
-// productImg400 is an address without its scheme ("//img.example/x.jpg");
-// the address is built in one allocation, as product lists are long.
+// A picture's address is productImg400, an address without its scheme
+// ("//img.example/x.jpg"), after pictureScheme().
+QLatin1String pictureScheme();
 QString picture(QStringView productImg400);
-QString picture(QLatin1String productImg400);
 // The id goes in unchanged, as the store's pages expect it.
 QString trialPage(const StoreHosts &hosts, const QString &productId);
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Byte = unsigned char;
@@ -20,6 +24,24 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
             *out++ = static_cast<char16_t>(unit);
     };
     while (p != end) {
+#ifdef __SSE2__
+        // Runs of ASCII (addresses, numbers, the Latin parts of names) go 16 bytes at a time.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            if constexpr (Write) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                out += 16;
+            }
+            p += 16;
+        }
+        if (p == end)
+            break;
+#endif
         const unsigned lead = *p;
         if (lead < 0x80) {
             put(lead);
@@ -67,6 +89,13 @@ qsizetype Utf8::firstInvalid(const char *data, qsizetype size)
     const Byte *bad = nullptr;
     walk<false>(bytes, bytes + size, nullptr, &bad);
     return bad ? bad - bytes : -1;
+}
+
+char16_t *Utf8::decodeTo(const char *data, qsizetype size, char16_t *out)
+{
+    const auto *bytes = reinterpret_cast<const Byte *>(data);
+    const Byte *bad = nullptr;
+    return walk<true>(bytes, bytes + size, out, &bad);
 }
 
 // Product texts are short and mostly Chinese: short ones are decoded on the

@@ -24,6 +24,10 @@ qsizetype firstInvalid(const char *data, qsizetype size);
 std::optional<QString> decode(const char *data, qsizetype size, qsizetype *invalidAt = nullptr);
 std::optional<QString> decode(const QByteArray &bytes, qsizetype *invalidAt = nullptr);
 
+// Valid UTF-8 decoded at out, which has room for a unit per byte: gives the
+// end of what was written, or null when the bytes are not valid UTF-8.
+char16_t *decodeTo(const char *data, qsizetype size, char16_t *out);
+
 // The text that a piece of an answer becomes when the whole answer is decoded
 // with QString::fromUtf8: bytes that are not valid UTF-8 become replacement
 // characters just as there. Decoding the piece alone gives the same text as long

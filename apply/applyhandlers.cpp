@@ -63,7 +63,7 @@ void MainWindow::start_apply()
     ApplyTargets targets;
     targets.reserve(filtrated_items.size());
     for (const ProductRow &row : filtrated_items)
-        targets.append({row.display(ProductRow::Id), row.name});
+        targets.append({row.display(ProductRow::Id), row.display(ProductRow::Name)});
     auto *batch = new ApplyProduct(targets, batchPause);
     get_thread.reset(batch);
     connect(batch, &ApplyProduct::singal_state, this, &MainWindow::printf);

@@ -15,14 +15,12 @@ ProductRows sampleRows(int count)
     ProductRows rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        ProductRow row;
-        row.name = QStringLiteral("试用商品 %1 智能蓝牙耳机 降噪 长续航").arg(i);
-        row.price = Price::fromInteger(QString::number(100 + i % 997));
-        row.copies = QString::number(1 + i % 20);
-        row.sellPoint = QStringLiteral("限时免费试用，先到先得");
-        row.picture = QStringLiteral("https://img.example/%1.jpg").arg(i);
-        row.id = QString::number(10000000000LL + i);
-        rows.append(row);
+        rows.append(ProductRow(QStringLiteral("试用商品 %1 智能蓝牙耳机 降噪 长续航").arg(i),
+                               Price::fromInteger(QString::number(100 + i % 997)),
+                               QString::number(1 + i % 20),
+                               QStringLiteral("限时免费试用，先到先得"),
+                               QStringLiteral("https://img.example/%1.jpg").arg(i),
+                               QString::number(10000000000LL + i)));
     }
     return rows;
 }

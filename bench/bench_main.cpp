@@ -1,10 +1,14 @@
-// The benchmarks share one QApplication: BM_Display fills a real table.
+// The benchmarks share one QApplication: BM_Display fills a real table. The
+// heap is set up as the program sets it up.
+#include "app/heap.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
+    Heap::keepFreedBlocks();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

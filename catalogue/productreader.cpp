@@ -87,27 +87,33 @@ template <typename Ch> Member memberOf(const Ch *key, SizeType length)
     }
 }
 
-// Texts as they lie in the parse buffer, in either form.
+// Texts as they lie in the parse buffer, in either form, written into the
+// rows' block.
 
-QString textOf(const char16_t *data, SizeType length)
+void writeText(ProductRowMaker &maker, const char16_t *data, SizeType length)
 {
-    return QString(reinterpret_cast<const QChar *>(data), static_cast<int>(length));
+    maker.append(QStringView(data, static_cast<qsizetype>(length)));
 }
 
-QString textOf(const char *data, SizeType length)
+void writeText(ProductRowMaker &maker, const char *data, SizeType length)
 {
-    return Utf8::decodeLenient(data, static_cast<qsizetype>(length));
+    // A unit per byte at most.
+    char16_t *out = maker.room(static_cast<qsizetype>(length));
+    if (char16_t *end = Utf8::decodeTo(data, static_cast<qsizetype>(length), out))
+        maker.wrote(end);
+    else
+        maker.append(Utf8::decodeLenient(data, static_cast<qsizetype>(length)));
 }
 
 // Numbers are ASCII in both forms.
-QString asciiText(const char16_t *data, SizeType length)
+void writeAscii(ProductRowMaker &maker, const char16_t *data, SizeType length)
 {
-    return textOf(data, length);
+    writeText(maker, data, length);
 }
 
-QString asciiText(const char *data, SizeType length)
+void writeAscii(ProductRowMaker &maker, const char *data, SizeType length)
 {
-    return QString::fromLatin1(data, static_cast<int>(length));
+    maker.append(QLatin1String(data, static_cast<int>(length)));
 }
 
 bool parsePrice(const char16_t *data, SizeType length, Price *price)
@@ -119,15 +125,6 @@ bool parsePrice(const char16_t *data, SizeType length, Price *price)
 bool parsePrice(const char *data, SizeType length, Price *price)
 {
     return Price::parse(QLatin1String(data, static_cast<int>(length)), price);
-}
-
-// The digits of a JSON integer: no sign, no leading zeros.
-template <typename Ch> int digitsValue(const Ch *digits, SizeType length)
-{
-    int value = 0;
-    for (SizeType i = 0; i < length; ++i)
-        value = value * 10 + (digits[i] - Ch('0'));
-    return value;
 }
 
 template <typename Ch> bool isIntegerText(const Ch *number, SizeType length)
@@ -148,103 +145,18 @@ template <typename Ch> bool isZero(const Ch *number, SizeType length)
 }
 
 // The number form of a JSON number: integers digit for digit, doubles shortest.
-template <typename Ch> QString numberText(const Ch *number, SizeType length)
+template <typename Ch> void writeNumber(ProductRowMaker &maker, const Ch *number, SizeType length)
 {
-    if (isIntegerText(number, length)) {
-        if (length == 2 && number[0] == Ch('-') && number[1] == Ch('0'))
-            return QStringLiteral("0");
-        if (length <= static_cast<SizeType>(smallIntegerDigits) && number[0] != Ch('-'))
-            return smallIntegerText(digitsValue(number, length));
-        return asciiText(number, length);
+    if (!isIntegerText(number, length)) {
+        Price value;
+        parsePrice(number, length, &value);
+        maker.append(value.display());
+    } else if (length == 2 && number[0] == Ch('-') && number[1] == Ch('0')) {
+        maker.append(QLatin1String("0"));
+    } else {
+        writeAscii(maker, number, length);
     }
-    Price value;
-    parsePrice(number, length, &value);
-    return value.display();
 }
-
-// The picture address; addresses are ASCII as a rule, taken without decoding.
-QString pictureOf(const char16_t *address, SizeType length)
-{
-    return StoreAddress::picture(QStringView(address, static_cast<qsizetype>(length)));
-}
-
-// Addresses are ASCII as a rule: checked a word at a time, then widened by
-// Qt's Latin-1 conversion.
-bool isAscii(const char *data, SizeType length)
-{
-    SizeType i = 0;
-    for (; i + 8 <= length; i += 8) {
-        if (wordAt<std::uint64_t>(data + i) & 0x8080808080808080u)
-            return false;
-    }
-    for (; i < length; ++i) {
-        if (static_cast<unsigned char>(data[i]) > 0x7f)
-            return false;
-    }
-    return true;
-}
-
-QString pictureOf(const char *address, SizeType length)
-{
-    if (isAscii(address, length))
-        return StoreAddress::picture(QLatin1String(address, static_cast<int>(length)));
-    return StoreAddress::picture(textOf(address, length));
-}
-
-// Selling points repeat from product to product: within one read each is made
-// once and shared by the rows, which saves a decoding, a block and its release
-// per row. A slot holds the latest text of its hash; the pieces stay valid and
-// unchanged in the parse buffer (or the reader's scratch) for the whole read.
-template <typename Ch> class RepeatedTexts
-{
-public:
-    QString text(const Ch *data, SizeType length)
-    {
-        const size_t first = slotOf(data, length);
-        for (size_t probe = 0; probe < probeCount; ++probe) {
-            Entry &entry = m_entries[(first + probe) % slotCount];
-            if (!entry.used)
-                return fill(&entry, data, length);
-            if (entry.length == length && std::equal(data, data + length, entry.data))
-                return entry.text;
-        }
-        return fill(&m_entries[first], data, length);
-    }
-
-private:
-    struct Entry
-    {
-        bool used = false;
-        const Ch *data = nullptr;
-        SizeType length = 0;
-        QString text;
-    };
-    static constexpr int slotBits = 6;
-    static constexpr size_t slotCount = size_t{1} << slotBits;
-    // A few texts sharing a slot then all stay, instead of pushing each other out.
-    static constexpr size_t probeCount = 4;
-
-    static QString fill(Entry *entry, const Ch *data, SizeType length)
-    {
-        entry->used = true;
-        entry->data = data;
-        entry->length = length;
-        entry->text = textOf(data, length);
-        return entry->text;
-    }
-
-    // The length and the last few units, where selling points differ: hashing
-    // every byte cost some 3 % of the whole data path.
-    static size_t slotOf(const Ch *data, SizeType length)
-    {
-        std::uint32_t hash = length;
-        for (SizeType i = length > 8 ? length - 8 : 0; i < length; ++i)
-            hash = hash * 31 + static_cast<std::make_unsigned_t<Ch>>(data[i]);
-        return (hash * 2654435761u) >> (32 - slotBits); // the top bits mix best
-    }
-
-    std::array<Entry, slotCount> m_entries;
-};
 
 enum class Kind : unsigned char
 {
@@ -261,11 +173,14 @@ template <typename Ch> struct RawValue
     const Ch *data = nullptr;
     SizeType length = 0;
 
-    QString text() const { return textOf(data, length); }
+    void writeAsText(ProductRowMaker &maker) const { writeText(maker, data, length); }
     // A member that may be a number or a text: the number form or the text itself.
-    QString numberOrText() const
+    void writeAsNumberOrText(ProductRowMaker &maker) const
     {
-        return kind == Kind::Number ? numberText(data, length) : text();
+        if (kind == Kind::Number)
+            writeNumber(maker, data, length);
+        else
+            writeText(maker, data, length);
     }
 };
 
@@ -368,12 +283,17 @@ class ProductsHandler : public rapidjson::BaseReaderHandler<Encoding, ProductsHa
 public:
     using Ch = typename Encoding::Ch;
 
-    // Kept rows are appended to rows.
-    explicit ProductsHandler(ProductRows *rows, const BigNumbers<Ch> *bigNumbers = nullptr)
+    // Kept rows are appended to rows, their texts into one block about
+    // expectedUnits long; they are whole after finishRows().
+    ProductsHandler(ProductRows *rows, qsizetype expectedUnits,
+                    const BigNumbers<Ch> *bigNumbers = nullptr)
         : m_rows(*rows)
+        , m_maker(rows, expectedUnits)
         , m_bigNumbers(bigNumbers)
     {
     }
+
+    void finishRows() { m_maker.finish(); }
 
     QString refusal() const { return m_refusal; }
     int skipped() const { return m_skipped; }
@@ -482,14 +402,22 @@ private:
             ++m_skipped;
             return;
         }
-        m_rows.append(ProductRow{
-            member(ProductName).text(), std::move(price), member(TotalCopyNumSum).numberOrText(),
-            m_sellPoints.text(member(SellPoint).data, member(SellPoint).length),
-            pictureOf(member(ProductImg400).data, member(ProductImg400).length),
-            member(ProductId).numberOrText()});
+        member(ProductName).writeAsText(m_maker);
+        m_maker.endText();
+        member(TotalCopyNumSum).writeAsNumberOrText(m_maker);
+        m_maker.endText();
+        member(SellPoint).writeAsText(m_maker);
+        m_maker.endText();
+        m_maker.append(StoreAddress::pictureScheme());
+        member(ProductImg400).writeAsText(m_maker);
+        m_maker.endText();
+        member(ProductId).writeAsNumberOrText(m_maker);
+        m_maker.endText();
+        m_maker.endRow(price);
     }
 
     ProductRows &m_rows;
+    ProductRowMaker m_maker;
     const BigNumbers<Ch> *const m_bigNumbers;
     QString m_refusal;
     int m_depth = 0;
@@ -497,7 +425,6 @@ private:
     int m_dropped = 0;
     Member m_member = OtherMember;
     std::array<RawValue<Ch>, MemberCount> m_members;
-    RepeatedTexts<Ch> m_sellPoints;
 };
 
 // The rows of a read go straight into the list of the result, which grows
@@ -564,10 +491,14 @@ ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *orig
     for (;;) {
         rapidjson::GenericInsituStringStream<Utf16> stream(&buffer[0]);
         rapidjson::GenericReader<Utf16, Utf16> reader;
-        ProductsHandler<Utf16> handler(&rows, numbersBlanked ? &bigNumbers : nullptr);
+        // The kept texts take fewer units than the array has.
+        ProductsHandler<Utf16> handler(&rows, static_cast<qsizetype>(buffer.size()),
+                                       numbersBlanked ? &bigNumbers : nullptr);
         const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
-        if (!result.IsError() && stream.Tell() == buffer.size())
+        if (!result.IsError() && stream.Tell() == buffer.size()) {
+            handler.finishRows();
             return keptProducts(std::move(rows), handler.skipped());
+        }
 
         rows.clear();
         // Rare: read once more, with the buffer as it was and the big numbers blanked.
@@ -611,11 +542,13 @@ std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data,
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
     ProductRows rows;
-    ProductsHandler<Utf8Bytes> handler(&rows);
+    // The kept texts take fewer UTF-16 units than the array has bytes.
+    ProductsHandler<Utf8Bytes> handler(&rows, size);
     Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
         return std::nullopt;
     }
+    handler.finishRows();
     return keptProducts(std::move(rows), handler.skipped());
 }

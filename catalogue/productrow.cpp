@@ -13,6 +13,31 @@
 
 namespace {
 
+// Copy counts and prices repeat from product to product: the program makes one
+// text per value of up to four digits, which prices then share.
+constexpr int smallIntegerDigits = 4;
+constexpr int smallIntegerLimit = 10000;
+
+QString smallIntegerText(int value)
+{
+    Q_ASSERT(value >= 0 && value < smallIntegerLimit);
+    // One table for the process, of the values met so far. Each text is immortal
+    // like a literal: copying or dropping it touches no reference count.
+    static std::atomic<QStringData *> texts[smallIntegerLimit];
+    std::atomic<QStringData *> &slot = texts[value];
+    QStringData *data = slot.load(std::memory_order_acquire);
+    if (!data) {
+        QString made = QString::number(value);
+        QStringData *mine = made.data_ptr();
+        mine->ref.atomic.storeRelaxed(-1);
+        if (slot.compare_exchange_strong(data, mine, std::memory_order_acq_rel))
+            data = mine;
+        else
+            mine->ref.atomic.storeRelaxed(1); // another thread was first: freed with made
+    }
+    return QString(QStringDataPtr{data});
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -340,44 +365,108 @@ int Price::compare(const Price &a, const Price &b)
     return -compareIntegerWithDouble(b.m_digits, a.m_double);
 }
 
-QString ProductRow::display(int m) const
+ProductRow::ProductRow(QStringView name, const Price &price, QStringView copies,
+                       QStringView sellPoint, QStringView picture, QStringView id)
 {
-    switch (m) {
-    case Name:
-        return name;
-    case PriceColumn:
-        return price.display();
-    case Copies:
-        return copies;
-    case SellPoint:
-        return sellPoint;
-    case Picture:
-        return picture;
-    case Id:
-        return id;
-    default:
-        return QString();
+    ProductRows made;
+    ProductRowMaker maker(&made, name.size() + copies.size() + sellPoint.size() + picture.size() +
+                                     id.size());
+    for (QStringView text : {name, copies, sellPoint, picture, id}) {
+        maker.append(text);
+        maker.endText();
     }
+    maker.endRow(price);
+    maker.finish();
+    *this = std::move(made.first());
 }
 
-QString smallIntegerText(int value)
+QStringView ProductRow::text(int m) const
 {
-    Q_ASSERT(value >= 0 && value < smallIntegerLimit);
-    // One table for the process, of the values met so far. Each text is immortal
-    // like a literal: copying or dropping it touches no reference count.
-    static std::atomic<QStringData *> texts[smallIntegerLimit];
-    std::atomic<QStringData *> &slot = texts[value];
-    QStringData *data = slot.load(std::memory_order_acquire);
-    if (!data) {
-        QString made = QString::number(value);
-        QStringData *mine = made.data_ptr();
-        mine->ref.atomic.storeRelaxed(-1);
-        if (slot.compare_exchange_strong(data, mine, std::memory_order_acq_rel))
-            data = mine;
-        else
-            mine->ref.atomic.storeRelaxed(1); // another thread was first: freed with made
+    if (m == PriceColumn || m < 0 || m >= columnCount)
+        return QStringView();
+    const int index = m < PriceColumn ? m : m - 1;
+    const quint32 begin = index == 0 ? m_start : m_ends[index - 1];
+    return QStringView(m_texts.constData() + begin, qsizetype(m_ends[index] - begin));
+}
+
+QString ProductRow::display(int m) const
+{
+    return m == PriceColumn ? m_price.display() : text(m).toString();
+}
+
+ProductRowMaker::ProductRowMaker(ProductRows *rows, qsizetype blockUnits)
+    : m_rows(*rows)
+    , m_blockUnits(blockUnits)
+    , m_blockFirst(rows->size())
+{
+}
+
+void ProductRowMaker::nextBlock(qsizetype units)
+{
+    // The row being written moves over with what it has so far.
+    const qsizetype written = m_used - m_start;
+    QString block;
+    block.reserve(int(std::max(m_blockUnits, written + units)));
+    auto *base = reinterpret_cast<char16_t *>(block.data());
+    std::copy(m_base + m_start, m_base + m_used, base);
+    for (int t = 0; t < m_text; ++t)
+        m_ends[t] -= m_start;
+    m_used = m_start;
+    handOver();
+    m_block = std::move(block);
+    m_base = base;
+    m_capacity = m_block.capacity();
+    m_used = written;
+    m_start = 0;
+}
+
+// The finished rows since the last hand-over get the block, cut to their texts.
+void ProductRowMaker::handOver()
+{
+    if (m_blockFirst < m_rows.size()) {
+        m_block.resize(int(m_used));
+        m_block.squeeze(); // shrinks in place: nothing is copied
+        for (int i = m_blockFirst; i < m_rows.size(); ++i)
+            m_rows[i].m_texts = m_block;
     }
-    return QString(QStringDataPtr{data});
+    m_blockFirst = m_rows.size();
+}
+
+void ProductRowMaker::append(QStringView text)
+{
+    char16_t *out = room(text.size());
+    wrote(std::copy(text.utf16(), text.utf16() + text.size(), out));
+}
+
+void ProductRowMaker::append(QLatin1String text)
+{
+    char16_t *out = room(text.size());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    wrote(std::copy(bytes, bytes + text.size(), out));
+}
+
+void ProductRowMaker::endText()
+{
+    Q_ASSERT(m_text < ProductRow::textCount);
+    m_ends[m_text++] = quint32(m_used);
+}
+
+void ProductRowMaker::endRow(const Price &price)
+{
+    Q_ASSERT(m_text == ProductRow::textCount);
+    ProductRow row;
+    row.m_start = m_start;
+    std::copy(std::begin(m_ends), std::end(m_ends), std::begin(row.m_ends));
+    row.m_price = price;
+    m_rows.append(std::move(row));
+    m_start = quint32(m_used);
+    m_text = 0;
+}
+
+void ProductRowMaker::finish()
+{
+    Q_ASSERT(m_text == 0);
+    handOver();
 }
 
 QString formatDouble(double value)

@@ -33,9 +33,13 @@ private:
     double m_double = 0.0;                  // the value (approximate for huge integers)
 };
 
-// One trial product, in the table's column order.
-struct ProductRow
+// One trial product, in the table's column order. Its five texts lie one after
+// another in a block that the rows of one read share: a row costs no block of
+// its own, and copying one touches a single reference count. Rows are values:
+// made whole, never changed.
+class ProductRow
 {
+public:
     enum Column
     {
         Name = 0,
@@ -47,15 +51,26 @@ struct ProductRow
     };
     static constexpr int columnCount = 6;
 
-    QString name;
-    Price price;
-    QString copies; // display text of totalCopyNumSum
-    QString sellPoint;
-    QString picture; // "https:" + productImg400
-    QString id;      // display text of productId
+    ProductRow() = default; // empty texts, price 0
+    // A row with a block of its own; picture is the whole address.
+    ProductRow(QStringView name, const Price &price, QStringView copies, QStringView sellPoint,
+               QStringView picture, QStringView id);
 
-    // The display text of value m (0..5).
+    QStringView name() const { return text(Name); }
+    const Price &price() const { return m_price; }
+    // The text of column m; empty for the price column and past the last one.
+    QStringView text(int m) const;
+    // The display text of column m (0..5).
     QString display(int m) const;
+
+private:
+    friend class ProductRowMaker;
+    static constexpr int textCount = 5; // every column but the price
+
+    QString m_texts;                // the block; null for a default row
+    quint32 m_start = 0;            // where the name starts in it
+    quint32 m_ends[textCount] = {}; // where each text ends, name to id
+    Price m_price;
 };
 
 // Both hold only QStrings and plain values, which may move in memory as bytes: a
@@ -65,16 +80,56 @@ Q_DECLARE_TYPEINFO(ProductRow, Q_MOVABLE_TYPE);
 
 using ProductRows = QVector<ProductRow>;
 
+// Makes rows whose texts share blocks, as a read makes them: the texts of a row
+// are written in column order (name, copies, selling point, picture, id), each
+// closed with endText(), and the row with endRow(). A block holds the texts of
+// many rows and stays small enough to come from the heap's free lists; a row
+// that no longer fits moves to the next one. finish() hands the blocks to the
+// rows; until then they must not be used.
+class ProductRowMaker
+{
+public:
+    static constexpr qsizetype defaultBlockUnits = 16 * 1024;
+
+    // Rows are appended to rows.
+    explicit ProductRowMaker(ProductRows *rows, qsizetype blockUnits = defaultBlockUnits);
+
+    // Room for up to units more units of the current text: write them there,
+    // then give the end of what was written to wrote().
+    char16_t *room(qsizetype units)
+    {
+        if (m_capacity - m_used < units)
+            nextBlock(units);
+        return m_base + m_used;
+    }
+    void wrote(const char16_t *end) { m_used = end - m_base; }
+
+    void append(QStringView text);
+    void append(QLatin1String text);
+    void endText();
+    void endRow(const Price &price);
+
+    void finish();
+
+private:
+    void nextBlock(qsizetype units);
+    void handOver();
+
+    ProductRows &m_rows;
+    const qsizetype m_blockUnits;
+    int m_blockFirst;           // the first row whose texts are in m_block
+    QString m_block;            // its size stays 0 until handed over; m_used counts
+    char16_t *m_base = nullptr; // its units
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+    quint32 m_start = 0; // of the row being written
+    quint32 m_ends[ProductRow::textCount] = {};
+    int m_text = 0;
+};
+
 // Number forms: integers exactly, doubles as the shortest round-trip text
 // (299.0, 12.5, 1e+16, 1e-05).
 QString formatDouble(double value);
-
-// The decimal text of a value of up to smallIntegerDigits digits. Copy counts
-// and prices repeat from product to product: the program makes one text per
-// value, which rows then share.
-QString smallIntegerText(int value);
-constexpr int smallIntegerDigits = 4;
-constexpr int smallIntegerLimit = 10000;
 
 Q_DECLARE_METATYPE(ProductRow)
 Q_DECLARE_METATYPE(ProductRows)

@@ -33,7 +33,8 @@ QString differences(const ProductReader::Products &bytes, const ProductReader::P
         const ProductRow &b = text.rows.at(i);
         if (rowText(a) != rowText(b))
             return QStringLiteral("row %1: %2 / %3").arg(i).arg(rowText(a), rowText(b));
-        if (a.price.isInteger() != b.price.isInteger() || Price::compare(a.price, b.price) != 0)
+        if (a.price().isInteger() != b.price().isInteger() ||
+            Price::compare(a.price(), b.price()) != 0)
             return QStringLiteral("row %1: price").arg(i);
     }
     return QString();

@@ -110,12 +110,8 @@ void waitForClicks(int count)
 
 ProductRow row(const QString &name, const QString &id, int price)
 {
-    ProductRow r;
-    r.name = name;
-    r.id = id;
-    r.price = Price::fromInteger(QString::number(price));
-    r.picture = QStringLiteral("https://127.0.0.1:1/none.png");
-    return r;
+    return ProductRow(name, Price::fromInteger(QString::number(price)), QString(), QString(),
+                      QStringLiteral("https://127.0.0.1:1/none.png"), id);
 }
 
 // Chooses `entry` in the next popup menu, or dismisses it when entry is empty.

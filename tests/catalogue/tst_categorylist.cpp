@@ -88,7 +88,7 @@ QStringList names(const ProductRows &rows)
 {
     QStringList result;
     for (const ProductRow &row : rows)
-        result.append(row.name);
+        result.append(row.name().toString());
     return result;
 }
 
@@ -145,7 +145,8 @@ QString differences(const CategoryList::Products &actual, const CategoryList::Pr
         const ProductRow &e = expected.rows.at(i);
         if (rowText(a) != rowText(e))
             return QStringLiteral("row %1: %2, expected %3").arg(i).arg(rowText(a), rowText(e));
-        if (a.price.isInteger() != e.price.isInteger() || Price::compare(a.price, e.price) != 0)
+        if (a.price().isInteger() != e.price().isInteger() ||
+            Price::compare(a.price(), e.price()) != 0)
             return QStringLiteral("row %1: price differs").arg(i);
     }
     return QString();
@@ -592,7 +593,7 @@ void TestCategoryList::repeatedSellPointsStayApart()
         QVERIFY2(products.ok, qPrintable(products.error));
         QStringList sellPoints;
         for (const ProductRow &row : products.rows)
-            sellPoints << row.sellPoint;
+            sellPoints << row.text(ProductRow::SellPoint).toString();
         QCOMPARE(sellPoints, expected);
     }
 }

@@ -323,9 +323,8 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
 void TestFetch::everyCategoryFailingKeepsTable()
 {
     MainWindow window;
-    ProductRow kept;
-    kept.name = QStringLiteral("旧");
-    window.filtrated_items = {kept};
+    window.filtrated_items = {
+        ProductRow(QStringLiteral("旧"), Price(), QString(), QString(), QString(), QString())};
     window.display();
     tick(window, {window.checkBox_4});
     window.pushButton_3->click(); // the store answers 404 everywhere

@@ -257,16 +257,16 @@ void TestPrice::comparesExactly()
 
 void TestPrice::rowDisplaysEachColumn()
 {
-    ProductRow row;
-    row.name = QStringLiteral("美的电饭煲");
-    QVERIFY(Price::parse(QStringLiteral("299.00"), &row.price));
-    row.copies = QStringLiteral("20");
-    row.sellPoint = QStringLiteral("智能预约");
-    row.picture = QStringLiteral("https://img.example/1.jpg");
-    row.id = QStringLiteral("12345678901234567890");
-
-    const QStringList expected = {
-        row.name, QStringLiteral("299.0"), row.copies, row.sellPoint, row.picture, row.id};
+    Price price;
+    QVERIFY(Price::parse(QStringLiteral("299.00"), &price));
+    const QStringList expected = {QStringLiteral("美的电饭煲"),
+                                  QStringLiteral("299.0"),
+                                  QStringLiteral("20"),
+                                  QStringLiteral("智能预约"),
+                                  QStringLiteral("https://img.example/1.jpg"),
+                                  QStringLiteral("12345678901234567890")};
+    const ProductRow row(expected.at(0), price, expected.at(2), expected.at(3), expected.at(4),
+                         expected.at(5));
     QCOMPARE(ProductRow::columnCount, expected.size());
     for (int m = 0; m < ProductRow::columnCount; ++m)
         QCOMPARE(row.display(m), expected.at(m));

@@ -25,11 +25,8 @@ namespace {
 ProductRows rowsNamed(const QStringList &rowNames)
 {
     ProductRows rows;
-    for (const QString &name : rowNames) {
-        ProductRow row;
-        row.name = name;
-        rows.append(row);
-    }
+    for (const QString &name : rowNames)
+        rows.append(ProductRow(name, Price(), QString(), QString(), QString(), QString()));
     return rows;
 }
 
@@ -37,7 +34,7 @@ QStringList names(const ProductRows &rows)
 {
     QStringList result;
     for (const ProductRow &row : rows)
-        result.append(row.name);
+        result.append(row.name().toString());
     return result;
 }
 
@@ -184,10 +181,10 @@ void TestProductList::sortsByPriceStably()
 
     ProductRows rows;
     for (int i = 0; i < prices.size(); ++i) {
-        ProductRow row;
-        row.name = QChar(u'a' + i);
-        QVERIFY(Price::parse(prices.at(i), &row.price));
-        rows.append(row);
+        Price price;
+        QVERIFY(Price::parse(prices.at(i), &price));
+        rows.append(ProductRow(QString(QChar(u'a' + i)), price, QString(), QString(), QString(),
+                               QString()));
     }
     ProductList::sortByPrice(rows, sortId);
     QCOMPARE(names(rows).join(QString()), order);
@@ -199,22 +196,21 @@ void TestProductList::sortKeepsEqualPricesInOrderOnLongLists()
     constexpr int count = 500;
     ProductRows rows;
     for (int i = 0; i < count; ++i) {
-        ProductRow row;
-        row.name = QString::number(i);
-        row.price = i % 2 ? Price::fromDouble((i * 7) % 5)
-                          : Price::fromInteger(QString::number((i * 7) % 5));
-        rows.append(row);
+        const Price price = i % 2 ? Price::fromDouble((i * 7) % 5)
+                                  : Price::fromInteger(QString::number((i * 7) % 5));
+        rows.append(
+            ProductRow(QString::number(i), price, QString(), QString(), QString(), QString()));
     }
     for (int sortId : {ProductList::ascendingId, ProductList::descendingId}) {
         ProductRows sorted = rows;
         ProductList::sortByPrice(sorted, sortId);
         QCOMPARE(sorted.size(), count);
         for (int i = 1; i < count; ++i) {
-            const double before = sorted.at(i - 1).price.toDouble();
-            const double after = sorted.at(i).price.toDouble();
+            const double before = sorted.at(i - 1).price().toDouble();
+            const double after = sorted.at(i).price().toDouble();
             QVERIFY(sortId == ProductList::ascendingId ? before <= after : before >= after);
             if (before == after)
-                QVERIFY(sorted.at(i - 1).name.toInt() < sorted.at(i).name.toInt());
+                QVERIFY(sorted.at(i - 1).name().toInt() < sorted.at(i).name().toInt());
         }
     }
 }

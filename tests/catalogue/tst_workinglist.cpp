@@ -38,7 +38,7 @@ QStringList names(const ProductRows &rows)
 {
     QStringList result;
     for (const ProductRow &row : rows)
-        result.append(row.name);
+        result.append(row.name().toString());
     return result;
 }
 
@@ -46,10 +46,9 @@ ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
 {
     ProductRows rows;
     for (int i = 0; i < rowNames.size(); ++i) {
-        ProductRow row;
-        row.name = rowNames.at(i);
-        Price::parse(prices.at(i), &row.price);
-        rows.append(row);
+        Price price;
+        Price::parse(prices.at(i), &price);
+        rows.append(ProductRow(rowNames.at(i), price, QString(), QString(), QString(), QString()));
     }
     return rows;
 }

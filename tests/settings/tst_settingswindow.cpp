@@ -356,17 +356,15 @@ void TestSettingsWindow::windowFileAndFilterShareTheFormValues()
     QCOMPARE(window.choose_stata(), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
 
     auto row = [](const char *name, const char *price) {
-        ProductRow r;
-        r.name = QString::fromUtf8(name);
-        r.price = Price::fromInteger(QString::fromLatin1(price));
-        return r;
+        return ProductRow(QString::fromUtf8(name), Price::fromInteger(QString::fromLatin1(price)),
+                          QString(), QString(), QString(), QString());
     };
     const ProductRows delivered = {row("手机壳", "30"), row("耳机", "99"), row("耳机膜", "5"),
                                    row("充电器", "20"), row("钢化壳", "10")};
     auto names = [](const ProductRows &rows) {
         QStringList list;
         for (const ProductRow &r : rows)
-            list.append(r.name);
+            list.append(r.name().toString());
         return list;
     };
     window.filtrate_apply_list(delivered);
