@@ -3,6 +3,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -24,30 +25,64 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
             *out++ = static_cast<char16_t>(unit);
     };
     while (p != end) {
+        unsigned lead = *p;
+        if (lead < 0x80) {
 #ifdef __SSE2__
-        // Runs of ASCII (addresses, numbers, the Latin parts of names) go 16 bytes at a time.
-        while (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            if (_mm_movemask_epi8(bytes) != 0)
-                break;
-            if constexpr (Write) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
-                                 _mm_unpackhi_epi8(bytes, zero));
-                out += 16;
+            // Runs of ASCII (addresses, numbers, the Latin parts of names) go 16
+            // bytes at a time; within runs of Chinese this is not even tried.
+            while (end - p >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                if (_mm_movemask_epi8(bytes) != 0)
+                    break;
+                if constexpr (Write) {
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                                     _mm_unpacklo_epi8(bytes, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
+                                     _mm_unpackhi_epi8(bytes, zero));
+                    out += 16;
+                }
+                p += 16;
             }
-            p += 16;
+            if (p == end)
+                break;
+            lead = *p;
+#endif
+            if (lead < 0x80) {
+                put(lead);
+                ++p;
+                continue;
+            }
+        }
+        // Chinese comes in runs of three-byte characters: four at a time while
+        // the next twelve bytes are four of them, none overlong or a surrogate.
+        while (end - p >= 12) {
+            std::uint64_t first;
+            std::uint32_t last;
+            std::memcpy(&first, p, sizeof first);
+            std::memcpy(&last, p + 8, sizeof last);
+            // Bytes from the lowest: lead, continuation, continuation, lead, ...
+            if ((first & 0xC0F0C0C0F0C0C0F0u) != 0x80E08080E08080E0u ||
+                (last & 0xC0C0F0C0u) != 0x8080E080u)
+                break;
+            unsigned units[4];
+            bool fine = true;
+            for (int i = 0; i < 4; ++i) {
+                const Byte *c = p + 3 * i;
+                units[i] = ((c[0] & 0x0fu) << 12) | ((c[1] & 0x3fu) << 6) | (c[2] & 0x3fu);
+                fine = fine && units[i] >= 0x800 && (units[i] & 0xf800) != 0xd800;
+            }
+            if (!fine)
+                break;
+            for (unsigned unit : units)
+                put(unit);
+            p += 12;
         }
         if (p == end)
             break;
-#endif
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            put(lead);
-            ++p;
+        lead = *p;
+        if (lead < 0x80)
             continue;
-        }
         // The payload bits of continuation bytes; anything else comes out at 0x40 or above.
         const qsizetype left = end - p;
         const unsigned second = left >= 2 ? p[1] ^ 0x80u : 0xffu;

@@ -11,6 +11,47 @@ QString units(const char16_t *text)
                    int(std::char_traits<char16_t>::length(text)));
 }
 
+// Where a byte sequence stops being well formed, byte by byte as the Unicode
+// standard's table of well-formed sequences has it; -1 when it never does.
+qsizetype firstIllFormed(const QByteArray &bytes)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            length = 3;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            length = 4;
+        else
+            return i;
+        if (lead == 0xe0)
+            low = 0xa0;
+        else if (lead == 0xed)
+            high = 0x9f;
+        else if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f;
+        if (i + length > bytes.size() || byte(i + 1) < low || byte(i + 1) > high)
+            return i;
+        for (int k = 2; k < length; ++k) {
+            if ((byte(i + k) & 0xc0) != 0x80)
+                return i;
+        }
+        i += length;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestUtf8 : public QObject
@@ -22,6 +63,7 @@ private Q_SLOTS:
     void validTextIsKeptCharacterForCharacter();
     void invalidInputGivesItsOffset_data();
     void invalidInputGivesItsOffset();
+    void runsAgreeWithQtAndTheStandard();
     void encodeRoundTripsAtEveryLengthBoundary();
     void hexDigitsReadBackBothCases();
     void headerRuleRefusesControlsAndWideCharacters_data();
@@ -90,6 +132,49 @@ void TestUtf8::invalidInputGivesItsOffset()
     QVERIFY(!Utf8::decode(bytes, &at).has_value());
     QCOMPARE(at, offset);
     QCOMPARE(Utf8::firstInvalid(bytes.constData(), bytes.size()), offset);
+}
+
+// The decoder takes runs of ASCII sixteen bytes and runs of three-byte
+// characters four at a time: random mixes of runs of every kind and length,
+// then each mix with one byte spoiled, must read as Qt reads them and fail
+// where the standard says.
+void TestUtf8::runsAgreeWithQtAndTheStandard()
+{
+    const char32_t kinds[] = {U'a',      U'\u00e9', U'\u0800',     U'\u4e2d', U'\ud7ff',
+                              U'\ue000', U'\uffff', U'\U0001F600', U'\u0fff'};
+    const char spoilers[] = {'\x80', '\xbf', '\xc0', '\xe0', '\xed', '\xff', 'a'};
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        for (int run = random.bounded(1, 6); run > 0; --run) {
+            const char32_t kind = kinds[random.bounded(int(std::size(kinds)))];
+            for (int n = random.bounded(0, 40); n > 0; --n) {
+                // neighbours of the kind, so that the bits vary
+                const char32_t point = kind + char32_t(random.bounded(0, 64)) - 32;
+                if (point < 0x80 ? point >= 0x20
+                                 : (point < 0xd800 || point > 0xdfff) && point != 0xfeff &&
+                                       point <= 0x10ffff)
+                    text += QString::fromUcs4(&point, 1);
+            }
+        }
+        const QByteArray bytes = text.toUtf8();
+        QCOMPARE(Utf8::decode(bytes), std::optional<QString>(text));
+        if (bytes.isEmpty())
+            continue;
+
+        QByteArray spoiled = bytes;
+        spoiled[random.bounded(spoiled.size())] =
+            spoilers[random.bounded(int(std::size(spoilers)))];
+        const qsizetype expected = firstIllFormed(spoiled);
+        QCOMPARE(Utf8::firstInvalid(spoiled.constData(), spoiled.size()), expected);
+        qsizetype at = -1;
+        const std::optional<QString> decoded = Utf8::decode(spoiled, &at);
+        QCOMPARE(decoded.has_value(), expected < 0);
+        if (decoded)
+            QCOMPARE(*decoded, QString::fromUtf8(spoiled));
+        else
+            QCOMPARE(at, expected);
+    }
 }
 
 void TestUtf8::encodeRoundTripsAtEveryLengthBoundary()
