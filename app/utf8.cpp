@@ -65,17 +65,17 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
             if ((first & 0xC0F0C0C0F0C0C0F0u) != 0x80E08080E08080E0u ||
                 (last & 0xC0C0F0C0u) != 0x8080E080u)
                 break;
-            unsigned units[4];
-            bool fine = true;
-            for (int i = 0; i < 4; ++i) {
-                const Byte *c = p + 3 * i;
-                units[i] = ((c[0] & 0x0fu) << 12) | ((c[1] & 0x3fu) << 6) | (c[2] & 0x3fu);
-                fine = fine && units[i] >= 0x800 && (units[i] & 0xf800) != 0xd800;
-            }
-            if (!fine)
+            // Only leads E0 (overlong below U+0800) and ED (surrogates) need a closer look.
+            if (p[0] == 0xe0 || p[0] == 0xed || p[3] == 0xe0 || p[3] == 0xed || p[6] == 0xe0 ||
+                p[6] == 0xed || p[9] == 0xe0 || p[9] == 0xed)
                 break;
-            for (unsigned unit : units)
-                put(unit);
+            const auto unit = [](const Byte *c) {
+                return ((c[0] & 0x0fu) << 12) | ((c[1] & 0x3fu) << 6) | (c[2] & 0x3fu);
+            };
+            put(unit(p));
+            put(unit(p + 3));
+            put(unit(p + 6));
+            put(unit(p + 9));
             p += 12;
         }
         if (p == end)
