@@ -127,10 +127,13 @@ bool parsePrice(const char *data, SizeType length, Price *price)
     return Price::parse(QLatin1String(data, static_cast<int>(length)), price);
 }
 
+// A JSON number (already validated) is an integer when it has only digits
+// after its sign: no point, no exponent.
 template <typename Ch> bool isIntegerText(const Ch *number, SizeType length)
 {
-    return std::none_of(number, number + length,
-                        [](Ch c) { return c == Ch('.') || c == Ch('e') || c == Ch('E'); });
+    const SizeType first = length > 0 && number[0] == Ch('-') ? 1 : 0;
+    return std::all_of(number + first, number + length,
+                       [](Ch c) { return static_cast<unsigned>(c - Ch('0')) <= 9; });
 }
 
 // A JSON number (already validated) equal to zero: 0, -0, 0.0, 0e5, or a double

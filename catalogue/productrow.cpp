@@ -445,12 +445,6 @@ void ProductRowMaker::append(QLatin1String text)
     wrote(std::copy(bytes, bytes + text.size(), out));
 }
 
-void ProductRowMaker::endText()
-{
-    Q_ASSERT(m_text < ProductRow::textCount);
-    m_ends[m_text++] = quint32(m_used);
-}
-
 void ProductRowMaker::endRow(const Price &price)
 {
     Q_ASSERT(m_text == ProductRow::textCount);

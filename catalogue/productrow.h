@@ -106,7 +106,11 @@ public:
 
     void append(QStringView text);
     void append(QLatin1String text);
-    void endText();
+    void endText()
+    {
+        Q_ASSERT(m_text < ProductRow::textCount);
+        m_ends[m_text++] = quint32(m_used);
+    }
     void endRow(const Price &price);
 
     void finish();
