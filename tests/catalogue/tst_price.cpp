@@ -21,6 +21,7 @@ private Q_SLOTS:
     void comparesExactly_data();
     void comparesExactly();
     void rowDisplaysEachColumn();
+    void rowsKeepTheirTextsAcrossBlocks();
 };
 
 void TestPrice::parsesDecimalTexts_data()
@@ -271,6 +272,50 @@ void TestPrice::rowDisplaysEachColumn()
     for (int m = 0; m < ProductRow::columnCount; ++m)
         QCOMPARE(row.display(m), expected.at(m));
     QVERIFY(row.display(ProductRow::columnCount).isEmpty());
+}
+
+// Rows share blocks of text: a row that does not fit moves to the next block
+// with what it has written, and a copied row keeps its block alive.
+void TestPrice::rowsKeepTheirTextsAcrossBlocks()
+{
+    QRandomGenerator random(7);
+    QVector<QStringList> written;
+    ProductRows rows;
+    ProductRowMaker maker(&rows, 16);
+    for (int i = 0; i < 60; ++i) {
+        QStringList texts;
+        for (int t = 0; t < 5; ++t) {
+            // empty texts, texts across a block's end, and one longer than a block
+            const int length = i == 30 && t == 3 ? 1000 : random.bounded(0, 12);
+            QString text;
+            for (int k = 0; k < length; ++k)
+                text += QChar(u'a' + (i + t + k) % 26);
+            texts << text;
+            if (t % 2 == 0) {
+                maker.append(text);
+            } else {
+                char16_t *out = maker.room(text.size());
+                maker.wrote(std::copy(text.utf16(), text.utf16() + text.size(), out));
+            }
+            maker.endText();
+        }
+        maker.endRow(Price::fromInteger(QString::number(i)));
+        written << texts;
+    }
+    maker.finish();
+
+    QCOMPARE(rows.size(), written.size());
+    const int columns[] = {ProductRow::Name, ProductRow::Copies, ProductRow::SellPoint,
+                           ProductRow::Picture, ProductRow::Id};
+    for (int i = 0; i < rows.size(); ++i) {
+        for (int t = 0; t < 5; ++t)
+            QCOMPARE(rows.at(i).display(columns[t]), written.at(i).at(t));
+        QCOMPARE(rows.at(i).display(ProductRow::PriceColumn), QString::number(i));
+    }
+    const ProductRow kept = rows.at(30);
+    rows.clear();
+    QCOMPARE(kept.text(ProductRow::Picture).toString(), written.at(30).at(3));
+    QCOMPARE(kept.name(), QStringView(written.at(30).at(0)));
 }
 
 QTEST_GUILESS_MAIN(TestPrice)
