@@ -1,4 +1,3 @@
-#include "app/heap.h"
 #include "app/main.h"
 
 #include <QApplication>
@@ -6,7 +5,6 @@
 
 int main(int argc, char *argv[])
 {
-    Heap::keepFreedBlocks();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
 

@@ -1,5 +1,5 @@
 // The benchmarks share one QApplication: BM_Display fills a real table. The
-// heap is set up as the program sets it up.
+// heap is set up as a fetch sets it up.
 #include "app/heap.h"
 
 #include <QApplication>

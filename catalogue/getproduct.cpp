@@ -1,5 +1,6 @@
 #include "catalogue/getproduct.h"
 
+#include "app/heap.h"
 #include "app/httpclient.h"
 #include "app/storeaddress.h"
 #include "catalogue/messages.h"
@@ -49,6 +50,7 @@ void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
 
 void GetProduct::run()
 {
+    Heap::keepFreedBlocks();
     QString error;
     const CookieMap cookies = CookieFile::read(CookieFile::fileName(), &error);
     if (!error.isEmpty())
