@@ -20,6 +20,7 @@ using Byte = unsigned char;
 template <bool Write>
 char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte **bad)
 {
+    [[maybe_unused]] const Byte *const begin = p;
     auto put = [&out](unsigned unit) {
         if constexpr (Write)
             *out++ = static_cast<char16_t>(unit);
@@ -43,6 +44,23 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
                     out += 16;
                 }
                 p += 16;
+            }
+            // The last few bytes of a long ASCII run: the last sixteen bytes of the
+            // text again, when they are all ASCII, as they then decoded one to one.
+            if (end - p < 16 && end - begin >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+                if (_mm_movemask_epi8(bytes) == 0) {
+                    if constexpr (Write) {
+                        char16_t *const at = out - (16 - (end - p));
+                        const __m128i zero = _mm_setzero_si128();
+                        _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
+                                         _mm_unpacklo_epi8(bytes, zero));
+                        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 8),
+                                         _mm_unpackhi_epi8(bytes, zero));
+                        out = at + 16;
+                    }
+                    p = end;
+                }
             }
             if (p == end)
                 break;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -122,42 +123,53 @@ QString canonicalInteger(const char *begin, const char *end)
     return digits;
 }
 
-// Prices are mostly "1299.00": up to 15 digits make an integer that a double
-// holds exactly, and dividing it by an exact power of ten rounds once,
-// correctly, as from_chars does (Clinger's fast path). False for other texts.
-bool exactQuotient(const char *begin, const char *end, double *value)
+constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Prices are mostly "1299.00": digits with at most one point, up to 15 digits
+// in all, which make an integer that a double holds exactly.
+struct PlainDecimal
 {
-    static constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t mantissa = 0;
     int digits = 0;
-    int fractionDigits = -1; // no point yet
+    int fractionDigits = -1; // -1: no point
+
+    // Dividing by an exact power of ten rounds once, correctly, as from_chars
+    // does (Clinger's fast path).
+    double value() const
+    {
+        return static_cast<double>(mantissa) / exactPowersOfTen[std::max(fractionDigits, 0)];
+    }
+};
+
+std::optional<PlainDecimal> plainDecimal(const char *begin, const char *end)
+{
+    PlainDecimal decimal;
     const char *p = begin;
-    for (; p != end && digits <= 15; ++p) {
+    for (; p != end && decimal.digits <= 15; ++p) {
         if (isDigit(*p)) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            ++digits;
-            if (fractionDigits >= 0)
-                ++fractionDigits;
-        } else if (*p == '.' && fractionDigits < 0) {
-            fractionDigits = 0;
+            decimal.mantissa = decimal.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++decimal.digits;
+            if (decimal.fractionDigits >= 0)
+                ++decimal.fractionDigits;
+        } else if (*p == '.' && decimal.fractionDigits < 0) {
+            decimal.fractionDigits = 0;
         } else {
             break;
         }
     }
-    if (p != end || digits == 0 || digits > 15)
-        return false;
-    *value = static_cast<double>(mantissa) / exactPowersOfTen[std::max(fractionDigits, 0)];
-    return true;
+    if (p != end || decimal.digits == 0 || decimal.digits > 15)
+        return std::nullopt;
+    return decimal;
 }
 
 // The double nearest to an ASCII decimal text that std::from_chars accepts (no sign).
 // Out of range texts go to infinity or zero, as strtod and Python's float do.
 double decimalToDouble(const char *begin, const char *end)
 {
+    if (const std::optional<PlainDecimal> decimal = plainDecimal(begin, end))
+        return decimal->value();
     double value = 0.0;
-    if (exactQuotient(begin, end, &value))
-        return value;
     const std::from_chars_result result = std::from_chars(begin, end, value);
     if (result.ec != std::errc::result_out_of_range)
         return value;
@@ -295,9 +307,26 @@ bool Price::parse(QStringView text, Price *price)
 
 bool Price::parse(QLatin1String text, Price *price)
 {
-    // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
     const char *begin = text.data();
     const char *end = begin + text.size();
+    // Most prices are "1299" or "1299.00": read in one pass, to the price that
+    // the general reading below gives.
+    if (const std::optional<PlainDecimal> decimal = plainDecimal(begin, end)) {
+        if (decimal->fractionDigits >= 0) {
+            *price = fromDouble(decimal->value());
+            return true;
+        }
+        if (*begin != '0' || decimal->digits == 1) { // canonical already
+            *price = Price();
+            price->m_digits = decimal->mantissa < smallIntegerLimit
+                                  ? smallIntegerText(int(decimal->mantissa))
+                                  : QString::fromLatin1(begin, decimal->digits);
+            price->m_double = decimal->value();
+            return true;
+        }
+    }
+
+    // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
     const char *p = begin;
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+'))
