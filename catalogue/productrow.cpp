@@ -428,6 +428,7 @@ ProductRowMaker::ProductRowMaker(ProductRows *rows, qsizetype blockUnits)
     , m_blockUnits(blockUnits)
     , m_blockFirst(rows->size())
 {
+    nextBlock(0);
 }
 
 void ProductRowMaker::nextBlock(qsizetype units)
