@@ -21,6 +21,11 @@ void MainWindow::my_web()
     web = new MyWebEngineView(groupBox_5);
     web->setFixedSize(320, 500);
     web->move(10, 35);
+    // A window of its own: the web view composites through OpenGL, and a
+    // native child keeps that to its own 320x500 surface instead of making
+    // the whole main window compose through OpenGL (a window-sized buffer).
+    web->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    web->setAttribute(Qt::WA_NativeWindow);
     web->page()->load(QUrl(StoreAddress::signInPage(StoreHosts::current())));
     web->page()->setZoomFactor(0.95);
 }
