@@ -286,12 +286,10 @@ class ProductsHandler : public rapidjson::BaseReaderHandler<Encoding, ProductsHa
 public:
     using Ch = typename Encoding::Ch;
 
-    // Kept rows are appended to rows, their texts into one block about
-    // expectedUnits long; they are whole after finishRows().
-    ProductsHandler(ProductRows *rows, qsizetype expectedUnits,
-                    const BigNumbers<Ch> *bigNumbers = nullptr)
+    // Kept rows are appended to rows; they are whole after finishRows().
+    explicit ProductsHandler(ProductRows *rows, const BigNumbers<Ch> *bigNumbers = nullptr)
         : m_rows(*rows)
-        , m_maker(rows, expectedUnits)
+        , m_maker(rows)
         , m_bigNumbers(bigNumbers)
     {
     }
@@ -494,9 +492,7 @@ ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *orig
     for (;;) {
         rapidjson::GenericInsituStringStream<Utf16> stream(&buffer[0]);
         rapidjson::GenericReader<Utf16, Utf16> reader;
-        // The kept texts take fewer units than the array has.
-        ProductsHandler<Utf16> handler(&rows, static_cast<qsizetype>(buffer.size()),
-                                       numbersBlanked ? &bigNumbers : nullptr);
+        ProductsHandler<Utf16> handler(&rows, numbersBlanked ? &bigNumbers : nullptr);
         const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
         if (!result.IsError() && stream.Tell() == buffer.size()) {
             handler.finishRows();
@@ -545,8 +541,7 @@ std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data,
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
     ProductRows rows;
-    // The kept texts take fewer UTF-16 units than the array has bytes.
-    ProductsHandler<Utf8Bytes> handler(&rows, size);
+    ProductsHandler<Utf8Bytes> handler(&rows);
     Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
     if (!reader.read()) {
         rows.clear();
