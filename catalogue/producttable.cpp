@@ -3,6 +3,36 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+namespace {
+
+// A cell that keeps its row and makes its text when asked (the view asks for
+// the rows it paints): filling the table copies no text, and the row's texts
+// stay in the block they came in.
+class ProductCell : public QTableWidgetItem
+{
+public:
+    ProductCell(const ProductRow &row, int column)
+        : m_row(row)
+        , m_column(column)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_row.display(m_column);
+        return QTableWidgetItem::data(role);
+    }
+
+    QTableWidgetItem *clone() const override { return new ProductCell(*this); }
+
+private:
+    ProductRow m_row;
+    int m_column;
+};
+
+} // namespace
+
 namespace ProductTable {
 
 void setUp(QTableWidget *table)
@@ -36,7 +66,7 @@ void fill(QTableWidget *table, const ProductRows &rows)
         if (header->sectionSize(i) != rowHeight)
             header->resizeSection(i, rowHeight);
         for (int m = 0; m < ProductRow::columnCount; ++m) {
-            auto *item = new QTableWidgetItem(row.display(m));
+            auto *item = new ProductCell(row, m);
             item->setTextAlignment(Qt::AlignCenter);
             table->setItem(i, m, item);
         }

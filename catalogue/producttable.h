@@ -13,7 +13,7 @@ namespace ProductTable {
 void setUp(QTableWidget *table);
 
 // Makes the table show `rows`: one row each, 30 pixels high, every cell a new
-// centred item holding the value's display text. Selection, scroll position
+// centred item showing the value's display text. Selection, scroll position
 // and the preview are left alone.
 void fill(QTableWidget *table, const ProductRows &rows);
 
