@@ -14,6 +14,16 @@ namespace {
 
 using Byte = unsigned char;
 
+#ifdef __SSE2__
+// Sixteen ASCII bytes as sixteen UTF-16 units at out.
+void widen(__m128i bytes, char16_t *out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+#endif
+
 // Decodes valid UTF-8 into out (room for a unit per byte), or with Write off
 // only checks it. Gives the end of what was written, and at the first invalid
 // sequence null with *bad at its lead byte.
@@ -36,11 +46,7 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
                 if (_mm_movemask_epi8(bytes) != 0)
                     break;
                 if constexpr (Write) {
-                    const __m128i zero = _mm_setzero_si128();
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                                     _mm_unpacklo_epi8(bytes, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
-                                     _mm_unpackhi_epi8(bytes, zero));
+                    widen(bytes, out);
                     out += 16;
                 }
                 p += 16;
@@ -52,11 +58,7 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
                 if (_mm_movemask_epi8(bytes) == 0) {
                     if constexpr (Write) {
                         char16_t *const at = out - (16 - (end - p));
-                        const __m128i zero = _mm_setzero_si128();
-                        _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
-                                         _mm_unpacklo_epi8(bytes, zero));
-                        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 8),
-                                         _mm_unpackhi_epi8(bytes, zero));
+                        widen(bytes, at);
                         out = at + 16;
                     }
                     p = end;
