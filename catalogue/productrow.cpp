@@ -14,8 +14,8 @@
 
 namespace {
 
-// Copy counts and prices repeat from product to product: the program makes one
-// text per value of up to four digits, which prices then share.
+// Prices repeat from product to product: the program makes one text per value
+// of up to four digits, which prices then share.
 constexpr int smallIntegerDigits = 4;
 constexpr int smallIntegerLimit = 10000;
 
@@ -314,16 +314,12 @@ bool Price::parse(QLatin1String text, Price *price)
     if (const std::optional<PlainDecimal> decimal = plainDecimal(begin, end)) {
         if (decimal->fractionDigits >= 0) {
             *price = fromDouble(decimal->value());
-            return true;
-        }
-        if (*begin != '0' || decimal->digits == 1) { // canonical already
+        } else {
             *price = Price();
-            price->m_digits = decimal->mantissa < smallIntegerLimit
-                                  ? smallIntegerText(int(decimal->mantissa))
-                                  : QString::fromLatin1(begin, decimal->digits);
+            price->m_digits = canonicalInteger(begin, end);
             price->m_double = decimal->value();
-            return true;
         }
+        return true;
     }
 
     // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
