@@ -47,11 +47,6 @@ QLatin1String pictureScheme()
     return QLatin1String("https:");
 }
 
-QString picture(QStringView productImg400)
-{
-    return pictureScheme() + productImg400.toString();
-}
-
 QString trialPage(const StoreHosts &hosts, const QString &productId)
 {
     return https(hosts.mobile_host) + QStringLiteral("/sy_content.html?productId=") + productId;

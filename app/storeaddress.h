@@ -12,9 +12,9 @@ QString orderList(const StoreHosts &hosts);
 // code is one of Categories::codeList
 QString categoryList(const StoreHosts &hosts, const QString &code);
 // A picture's address is productImg400, an address without its scheme
-// ("//img.example/x.jpg"), after pictureScheme().
+// ("//img.example/x.jpg"), after pictureScheme(); product lists write the two
+// straight into their rows.
 QLatin1String pictureScheme();
-QString picture(QStringView productImg400);
 // The id goes in unchanged, as the store's pages expect it.
 QString trialPage(const StoreHosts &hosts, const QString &productId);
 

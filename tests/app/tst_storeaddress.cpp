@@ -123,9 +123,10 @@ void TestStoreAddress::otherAddresses_data()
                "https://try.suning.com/mtp-web/api/index/"
                "batchCategoryProductBriefInfoByPageList/getFreeTabData-1-103--1-1000.jsonp");
 
-    QTest::newRow("picture")
-        << StoreAddress::picture(QStringLiteral("//imgservice.suning.cn/uimg1/b2c/x_400x400.jpg"))
-        << QStringLiteral("https://imgservice.suning.cn/uimg1/b2c/x_400x400.jpg");
+    QTest::newRow("picture") << StoreAddress::pictureScheme() +
+                                    QStringLiteral("//imgservice.suning.cn/uimg1/b2c/x_400x400.jpg")
+                             << QStringLiteral(
+                                    "https://imgservice.suning.cn/uimg1/b2c/x_400x400.jpg");
 
     QTest::newRow("trial page, default host")
         << StoreAddress::trialPage(defaults, QStringLiteral("12345"))
