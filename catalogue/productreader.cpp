@@ -315,6 +315,16 @@ public:
         return true;
     }
 
+    // A key that the byte reader has met before comes back as its member.
+    using KeyToken = Member;
+    static KeyToken keyToken(const Ch *key, SizeType length) { return memberOf(key, length); }
+    bool KnownKey(KeyToken member)
+    {
+        if (m_depth == 2)
+            m_member = member;
+        return true;
+    }
+
     bool StartObject()
     {
         if (m_depth == 0)
@@ -358,7 +368,7 @@ private:
         return true;
     }
 
-    bool value(Kind kind, const Ch *data, SizeType length)
+    Q_ALWAYS_INLINE bool value(Kind kind, const Ch *data, SizeType length)
     {
         if (m_depth == 0)
             return refuse(CatalogueMessages::topNotArray());

@@ -25,6 +25,8 @@
 // Strings without escapes point into the given bytes, escaped ones into the
 // scratch buffer, which must hold at least as many bytes as the text. Bytes that
 // are not valid UTF-8 pass through, as RapidJSON passes them without validation.
+// Besides the SAX calls, the handler names keys by a token: keyToken(key, length)
+// gives a key's token, and KnownKey(token) stands for Key() when a key comes again.
 template <typename Handler> class Utf8JsonReader
 {
 public:
@@ -132,39 +134,96 @@ private:
             return m_handler.EndObject(members);
         }
         for (;;) {
-            if (!at('"'))
+            if (!member(members))
                 return false;
-            const char *key = nullptr;
-            SizeType length = 0;
-            if (!string(&key, &length) || !m_handler.Key(key, length, false))
-                return false;
-            skipBlanks();
-            if (!at(':'))
-                return false;
-            ++m_p;
-            skipBlanks();
-            // Most members are strings: read here, they are told apart from array
-            // elements and from keys by the branch predictor.
-            if (at('"')) {
-                const char *text = nullptr;
-                SizeType textLength = 0;
-                if (!string(&text, &textLength) || !m_handler.String(text, textLength, false))
-                    return false;
-            } else if (!value()) {
-                return false;
-            }
-            skipBlanks();
             ++members;
-            if (at(',')) {
-                ++m_p;
+            if (!nextToken())
+                return false;
+            const char c = *m_p++;
+            if (c == ',') {
                 skipBlanks();
-            } else if (at('}')) {
-                ++m_p;
+            } else if (c == '}') {
                 return m_handler.EndObject(members);
             } else {
                 return false;
             }
         }
+    }
+
+    // A key, its colon and its value.
+    Q_ALWAYS_INLINE bool member(SizeType index)
+    {
+        if (!keyAndColon(index))
+            return false;
+        skipBlanks();
+        // Most members are strings: read here, they are told apart from array
+        // elements and from keys by the branch predictor.
+        if (at('"')) {
+            const char *text = nullptr;
+            SizeType textLength = 0;
+            return string(&text, &textLength) && m_handler.String(text, textLength, false);
+        }
+        return value();
+    }
+
+    // Objects of a list have their keys in the same order, as a rule: the key at
+    // the same place in the last object read is compared whole, with its quotes
+    // and colon, before the key is read byte by byte. The handler names the keys
+    // that it tells apart by a token, which a guessed key hands it again.
+    Q_ALWAYS_INLINE bool keyAndColon(SizeType index)
+    {
+        const bool guessed = index < keyGuesses && m_end - m_p >= maxGuessedKeySize;
+        if (guessed) {
+            const KeyGuess &guess = m_keyGuesses[index];
+            if (guess.size != 0 && sameBytes(m_p, guess.at, guess.size)) {
+                m_p += guess.size;
+                return m_handler.KnownKey(guess.token);
+            }
+        }
+        if (!at('"'))
+            return false;
+        const char *const quote = m_p;
+        const char *key = nullptr;
+        SizeType length = 0;
+        if (!string(&key, &length) || !m_handler.Key(key, length, false))
+            return false;
+        const bool plain = m_p == quote + length + 2 && key == quote + 1;
+        skipBlanks();
+        if (!at(':'))
+            return false;
+        ++m_p;
+        const SizeType size = static_cast<SizeType>(m_p - quote);
+        if (guessed && plain && size == length + 3 && size <= maxGuessedKeySize)
+            m_keyGuesses[index] = KeyGuess{quote, size, m_handler.keyToken(key, length)};
+        return true;
+    }
+
+    // Whether the size bytes at a and b are the same; 32 bytes are readable at
+    // both, and size is 3 to 32.
+    Q_ALWAYS_INLINE static bool sameBytes(const char *a, const char *b, SizeType size)
+    {
+#ifdef __SSE2__
+        const auto equalMask = [](const char *x, const char *y) {
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(y)))));
+        };
+        const unsigned head = equalMask(a, b);
+        if (size <= 16) {
+            const unsigned wanted = (1u << size) - 1;
+            return (head & wanted) == wanted;
+        }
+        return head == 0xffff && equalMask(a + size - 16, b + size - 16) == 0xffff;
+#else
+        return std::equal(a, a + size, b);
+#endif
+    }
+
+    // Skips blanks and tells whether a byte follows.
+    Q_ALWAYS_INLINE bool nextToken()
+    {
+        skipBlanks();
+        return m_p != m_end;
     }
 
     bool array()
@@ -328,8 +387,19 @@ private:
         return true;
     }
 
+    // A key, with its quotes and colon, as it lies in the bytes.
+    struct KeyGuess
+    {
+        const char *at = nullptr;
+        SizeType size = 0; // 0: none yet
+        typename Handler::KeyToken token{};
+    };
+    static constexpr SizeType keyGuesses = 32;
+    static constexpr qsizetype maxGuessedKeySize = 32;
+
     const char *m_p;
     const char *const m_end;
     char *m_scratch;
     Handler &m_handler;
+    KeyGuess m_keyGuesses[keyGuesses];
 };

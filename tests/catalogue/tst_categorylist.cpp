@@ -688,6 +688,20 @@ void TestCategoryList::byteReaderTakesWhatItReadsExactly_data()
     QTest::newRow("escapes and pairs")
         << "[" + productNamed("\\u7f8e\\n\\\"\\ud83d\\ude00") + "]" << true;
     QTest::newRow("bytes that are not UTF-8") << "[" + productNamed("\xE7\x94\xFF") + "]" << true;
+    // Each product's keys are first compared with the last product's, place by place.
+    QTest::newRow("keys that change from product to product")
+        << "[" + plain + "," + plain +
+               ",{\"applyIdx\":0,\"applyId\":5,\"applyI\":0,\"totalCopyNumSuM\":1,"
+               "\"productNam\":\"d\"}," +
+               plain +
+               ",{\"productName\":\"b\",\"applyId\":0,\"refPrice\":\"1\",\"totalCopyNumSum\":2,"
+               "\"sellPoint\":\"s\",\"productImg400\":\"i\",\"productId\":3},"
+               "{\"apply\\u0049d\":1,\"productName\":\"c\"},"
+               "{\"applyId\" :0,\"productName\" : \"e\",\"refPrice\":\"1\",\"totalCopyNumSum\" :2,"
+               "\"sellPoint\":\"s\",\"productImg400\":\"i\",\"productId\":3}," +
+               plain + ",{\"applyId\":0,\"productName\":{\"applyId\":1,\"productName\":\"f\"}}," +
+               plain + "]"
+        << true;
     QTest::newRow("300 integer digits") << "[{\"applyId\":" + QByteArray(300, '7') + "}]" << true;
     QTest::newRow("nesting below the cap")
         << "[{\"x\":" + QByteArray(900, '[') + QByteArray(900, ']') + "}]" << true;
