@@ -140,6 +140,8 @@ template <typename Ch> bool isIntegerText(const Ch *number, SizeType length)
 // that underflows to zero.
 template <typename Ch> bool isZero(const Ch *number, SizeType length)
 {
+    if (length == 1) // the applyId of nearly every product
+        return number[0] == Ch('0');
     if (isIntegerText(number, length))
         return std::all_of(number, number + length,
                            [](Ch c) { return c == Ch('0') || c == Ch('-'); });
@@ -424,7 +426,7 @@ private:
         m_maker.endText();
         member(ProductId).writeAsNumberOrText(m_maker);
         m_maker.endText();
-        m_maker.endRow(price);
+        m_maker.endRow(std::move(price));
     }
 
     ProductRows &m_rows;

@@ -3,7 +3,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,31 +12,6 @@
 #include <string>
 
 namespace {
-
-// Prices repeat from product to product: the program makes one text per value
-// of up to four digits, which prices then share.
-constexpr int smallIntegerDigits = 4;
-constexpr int smallIntegerLimit = 10000;
-
-QString smallIntegerText(int value)
-{
-    Q_ASSERT(value >= 0 && value < smallIntegerLimit);
-    // One table for the process, of the values met so far. Each text is immortal
-    // like a literal: copying or dropping it touches no reference count.
-    static std::atomic<QStringData *> texts[smallIntegerLimit];
-    std::atomic<QStringData *> &slot = texts[value];
-    QStringData *data = slot.load(std::memory_order_acquire);
-    if (!data) {
-        QString made = QString::number(value);
-        QStringData *mine = made.data_ptr();
-        mine->ref.atomic.storeRelaxed(-1);
-        if (slot.compare_exchange_strong(data, mine, std::memory_order_acq_rel))
-            data = mine;
-        else
-            mine->ref.atomic.storeRelaxed(1); // another thread was first: freed with made
-    }
-    return QString(QStringDataPtr{data});
-}
 
 bool isDigit(char c)
 {
@@ -107,13 +81,7 @@ QString canonicalInteger(const char *begin, const char *end)
     while (end - begin > 1 && *begin == '0')
         ++begin;
     if (end - begin == 1 && *begin == '0')
-        return smallIntegerText(0);
-    if (!negative && end - begin <= smallIntegerDigits && std::all_of(begin, end, isDigit)) {
-        int value = 0;
-        for (const char *p = begin; p != end; ++p)
-            value = value * 10 + (*p - '0');
-        return smallIntegerText(value);
-    }
+        negative = false;
     const int length = static_cast<int>(end - begin);
     QString digits(length + (negative ? 1 : 0), Qt::Uninitialized);
     QChar *out = digits.data();
@@ -282,6 +250,7 @@ Price Price::fromInteger(const QString &digits)
     const QByteArray ascii = digits.toLatin1();
     price.m_digits = canonicalInteger(ascii.constBegin(), ascii.constEnd());
     price.m_double = integerValue(price.m_digits);
+    price.dropExactDigits();
     return price;
 }
 
@@ -316,8 +285,7 @@ bool Price::parse(QLatin1String text, Price *price)
             *price = fromDouble(decimal->value());
         } else {
             *price = Price();
-            price->m_digits = canonicalInteger(begin, end);
-            price->m_double = decimal->value();
+            price->m_double = decimal->value(); // below 10^15: exact
         }
         return true;
     }
@@ -363,6 +331,7 @@ bool Price::parse(QLatin1String text, Price *price)
         *price = Price();
         price->m_digits = canonicalInteger(begin, end);
         price->m_double = negative ? -magnitude + 0.0 : magnitude; // no -0.0 for "-0"
+        price->dropExactDigits();
     } else {
         *price = fromDouble(negative ? -magnitude : magnitude);
     }
@@ -374,9 +343,17 @@ bool Price::isExactDouble() const
     return !m_isInteger || std::fabs(m_double) < 9007199254740992.0;
 }
 
+void Price::dropExactDigits()
+{
+    if (isExactDouble())
+        m_digits.clear();
+}
+
 QString Price::display() const
 {
-    return m_isInteger ? m_digits : formatDouble(m_double);
+    if (!m_isInteger)
+        return formatDouble(m_double);
+    return isExactDouble() ? QString::number(static_cast<qint64>(m_double)) : m_digits;
 }
 
 int Price::compare(const Price &a, const Price &b)
@@ -452,8 +429,11 @@ void ProductRowMaker::handOver()
     if (m_blockFirst < m_rows.size()) {
         m_block.resize(int(m_used));
         m_block.squeeze(); // shrinks in place: nothing is copied
+        // One count for all the rows at once: each row then adopts a reference.
+        QString::DataPtr block = m_block.data_ptr();
+        block->ref.atomic.fetchAndAddRelaxed(m_rows.size() - m_blockFirst);
         for (int i = m_blockFirst; i < m_rows.size(); ++i)
-            m_rows[i].m_texts = m_block;
+            m_rows[i].m_texts = QString(QStringDataPtr{block});
     }
     m_blockFirst = m_rows.size();
 }
@@ -471,13 +451,13 @@ void ProductRowMaker::append(QLatin1String text)
     wrote(std::copy(bytes, bytes + text.size(), out));
 }
 
-void ProductRowMaker::endRow(const Price &price)
+void ProductRowMaker::endRow(Price price)
 {
     Q_ASSERT(m_text == ProductRow::textCount);
     ProductRow row;
     row.m_start = m_start;
     std::copy(std::begin(m_ends), std::end(m_ends), std::begin(row.m_ends));
-    row.m_price = price;
+    row.m_price = std::move(price);
     m_rows.append(std::move(row));
     m_start = quint32(m_used);
     m_text = 0;

@@ -28,9 +28,12 @@ public:
     static int compare(const Price &a, const Price &b);
 
 private:
+    // An integer that a double holds exactly needs no text of its own.
+    void dropExactDigits();
+
     bool m_isInteger = true;
-    QString m_digits = QStringLiteral("0"); // canonical integer text when m_isInteger
-    double m_double = 0.0;                  // the value (approximate for huge integers)
+    QString m_digits;      // canonical integer text of an integer that is no exact double
+    double m_double = 0.0; // the value (approximate for huge integers)
 };
 
 // One trial product, in the table's column order. Its five texts lie one after
@@ -111,7 +114,7 @@ public:
         Q_ASSERT(m_text < ProductRow::textCount);
         m_ends[m_text++] = quint32(m_used);
     }
-    void endRow(const Price &price);
+    void endRow(Price price);
 
     void finish();
 
