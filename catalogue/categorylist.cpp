@@ -92,6 +92,15 @@ CategoryList::Products CategoryList::readAnswer(const QByteArray &body, const QB
         const QStringView list = cutProductList(text);
         return list.isNull() ? Products() : readProducts(list);
     }
+    // Most answers have the list on the key's line with "}}" right after it: read
+    // there, the cut's own scan of the line is not needed.
+    const int keyAt = body.indexOf(productListKeyBytes);
+    if (keyAt >= 0) {
+        const qsizetype runStart = keyAt + productListKeyBytes.size();
+        if (std::optional<Products> products = ProductReader::fromUtf8BeforeBraces(
+                body.constData() + runStart, body.size() - runStart))
+            return std::move(*products);
+    }
     const ByteRun list = cutProductList(body);
     return list.isNull() ? Products() : readUtf8Products(list.data, list.size);
 }

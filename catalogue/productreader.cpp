@@ -302,15 +302,18 @@ public:
     int skipped() const { return m_skipped; }
 
     bool Default() { return value(Kind::Other, nullptr, 0); }
-    bool String(const Ch *text, SizeType length, bool) { return value(Kind::Text, text, length); }
-    bool RawNumber(const Ch *text, SizeType length, bool)
+    Q_ALWAYS_INLINE bool String(const Ch *text, SizeType length, bool)
+    {
+        return value(Kind::Text, text, length);
+    }
+    Q_ALWAYS_INLINE bool RawNumber(const Ch *text, SizeType length, bool)
     {
         if (m_bigNumbers)
             m_bigNumbers->restore(&text, &length);
         return value(Kind::Number, text, length);
     }
 
-    bool Key(const Ch *key, SizeType length, bool)
+    Q_ALWAYS_INLINE bool Key(const Ch *key, SizeType length, bool)
     {
         if (m_depth == 2)
             m_member = memberOf(key, length);
@@ -320,7 +323,7 @@ public:
     // A key that the byte reader has met before comes back as its member.
     using KeyToken = Member;
     static KeyToken keyToken(const Ch *key, SizeType length) { return memberOf(key, length); }
-    bool KnownKey(KeyToken member)
+    Q_ALWAYS_INLINE bool KnownKey(KeyToken member)
     {
         if (m_depth == 2)
             m_member = member;
@@ -546,16 +549,40 @@ ProductReader::Products ProductReader::fromText(QStringView arrayText)
     return readInPlace(buffer, arrayText.utf16());
 }
 
-std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data, qsizetype size)
+namespace {
+
+// Escaped strings are decoded into it: never more bytes than the text has.
+char *scratchFor(qsizetype size)
 {
-    // Escaped strings are decoded into it: never more bytes than the text has.
     thread_local std::string scratch;
     if (scratch.size() < static_cast<size_t>(size))
         scratch.resize(static_cast<size_t>(size));
+    return &scratch[0];
+}
+
+} // namespace
+
+std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data, qsizetype size)
+{
     ProductRows rows;
     ProductsHandler<Utf8Bytes> handler(&rows);
-    Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, &scratch[0], &handler);
+    Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, scratchFor(size), &handler);
     if (!reader.read()) {
+        rows.clear();
+        return std::nullopt;
+    }
+    handler.finishRows();
+    return keptProducts(std::move(rows), handler.skipped());
+}
+
+std::optional<ProductReader::Products> ProductReader::fromUtf8BeforeBraces(const char *data,
+                                                                           qsizetype size)
+{
+    ProductRows rows;
+    ProductsHandler<Utf8Bytes> handler(&rows);
+    Utf8JsonReader<ProductsHandler<Utf8Bytes>, true> reader(data, size, scratchFor(size), &handler);
+    const char *const arrayEnd = reader.readArray();
+    if (!arrayEnd || data + size - arrayEnd < 2 || arrayEnd[0] != '}' || arrayEnd[1] != '}') {
         rows.clear();
         return std::nullopt;
     }

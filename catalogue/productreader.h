@@ -32,4 +32,10 @@ Products fromText(QStringView arrayText);
 // and for texts that are no array of objects: the text form then says why.
 std::optional<Products> fromUtf8(const char *data, qsizetype size);
 
+// The same for the array at the start of the size bytes at data, when the array
+// and blanks are followed by "}}" and hold no "}}" and no line feed: the bytes that
+// the cut of the answer gives, read without cutting them first. Nothing for any
+// other text: the caller then cuts and reads.
+std::optional<Products> fromUtf8BeforeBraces(const char *data, qsizetype size);
+
 } // namespace ProductReader

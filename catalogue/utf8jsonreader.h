@@ -25,9 +25,12 @@
 // Strings without escapes point into the given bytes, escaped ones into the
 // scratch buffer, which must hold at least as many bytes as the text. Bytes that
 // are not valid UTF-8 pass through, as RapidJSON passes them without validation.
+// WithinLine reads the array at the start of a run that goes on after it, as the
+// product list lies in an answer: a line feed between tokens and a "}}" anywhere
+// (in a string too) are refused, and readArray() gives where the array ends.
 // Besides the SAX calls, the handler names keys by a token: keyToken(key, length)
 // gives a key's token, and KnownKey(token) stands for Key() when a key comes again.
-template <typename Handler> class Utf8JsonReader
+template <typename Handler, bool WithinLine = false> class Utf8JsonReader
 {
 public:
     using SizeType = unsigned;
@@ -52,6 +55,17 @@ public:
         return m_p == m_end;
     }
 
+    // The array at the start and the blanks after it: where they end, or null
+    // when the array is refused.
+    const char *readArray()
+    {
+        skipBlanks();
+        if (!at('[') || !value())
+            return nullptr;
+        skipBlanks();
+        return m_p;
+    }
+
 private:
     // Numbers with more integer digits go to the text form.
     static constexpr qsizetype maxIntegerDigits = 300;
@@ -60,7 +74,10 @@ private:
 
     bool at(char c) const { return m_p != m_end && *m_p == c; }
 
-    static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    static bool isBlank(char c)
+    {
+        return c == ' ' || (c == '\n' && !WithinLine) || c == '\r' || c == '\t';
+    }
 
     // Answers come without blanks as a rule: one comparison settles that.
     void skipBlanks()
@@ -72,7 +89,7 @@ private:
     }
 
     // The first byte from p on that ends a run of plain string bytes: '"', '\\' or
-    // a control character; end when there is none.
+    // a control character, and '}' within a line; end when there is none.
     Q_ALWAYS_INLINE static const char *plainRunEnd(const char *p, const char *end)
     {
 #ifdef __SSE2__
@@ -82,16 +99,19 @@ private:
         for (; end - p >= 16; p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
-            const __m128i stops = _mm_or_si128(
+            __m128i stops = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                 control);
+            if constexpr (WithinLine)
+                stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
             const int mask = _mm_movemask_epi8(stops);
             if (mask != 0)
                 return p + __builtin_ctz(static_cast<unsigned>(mask));
         }
 #endif
         for (; p != end; ++p) {
-            if (*p == '"' || *p == '\\' || static_cast<unsigned char>(*p) < 0x20)
+            if (*p == '"' || *p == '\\' || static_cast<unsigned char>(*p) < 0x20 ||
+                (WithinLine && *p == '}'))
                 return p;
         }
         return end;
@@ -129,25 +149,32 @@ private:
             return false;
         skipBlanks();
         SizeType members = 0;
-        if (at('}')) {
-            ++m_p;
-            return m_handler.EndObject(members);
-        }
+        if (at('}'))
+            return endObject(members);
         for (;;) {
             if (!member(members))
                 return false;
             ++members;
             if (!nextToken())
                 return false;
-            const char c = *m_p++;
-            if (c == ',') {
+            if (*m_p == ',') {
+                ++m_p;
                 skipBlanks();
-            } else if (c == '}') {
-                return m_handler.EndObject(members);
+            } else if (*m_p == '}') {
+                return endObject(members);
             } else {
                 return false;
             }
         }
+    }
+
+    // At the closing brace, which within a line no brace may follow.
+    bool endObject(SizeType members)
+    {
+        ++m_p;
+        if (WithinLine && at('}'))
+            return false;
+        return m_handler.EndObject(members);
     }
 
     // A key, its colon and its value.
@@ -304,14 +331,20 @@ private:
         return true;
     }
 
-    // The rest of a string from its first backslash (or control character) on.
+    // The rest of a string from its first backslash (or control character, or brace
+    // within a line) on.
     Q_NEVER_INLINE bool escapedString(const char *start, const char **text, SizeType *length)
     {
         char *const decoded = m_scratch;
         char *out = std::copy(start, m_p, decoded);
         while (!at('"')) {
-            if (!at('\\') || !escape(&out))
+            if (WithinLine && at('}')) {
+                if (m_end - m_p >= 2 && m_p[1] == '}')
+                    return false;
+                *out++ = *m_p++;
+            } else if (!at('\\') || !escape(&out)) {
                 return false;
+            }
             const char *runEnd = plainRunEnd(m_p, m_end);
             out = std::copy(m_p, runEnd, out);
             m_p = runEnd;

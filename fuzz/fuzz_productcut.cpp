@@ -1,8 +1,10 @@
 // The cut of the product list, on the decoded text and on the UTF-8 bytes,
 // against the regular expression that states its rule: first match, a lazy
-// run that no line feed ends, then "}}".
+// run that no line feed ends, then "}}". And the answer read where its list
+// lies, against the cut read on its own.
 #include "catalogue/categorylist.h"
 #include "fuzzcheck.h"
+#include "productsdiff.h"
 
 #include <QRegularExpression>
 
@@ -35,5 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(FuzzCheck::inAnswer(run.data, int(run.size)) == match.captured(1),
                    FuzzCheck::shown(body));
     }
+
+    CategoryList::Products cutThenRead;
+    if (!run.isNull())
+        cutThenRead = CategoryList::readUtf8Products(run.data, run.size);
+    const QString differs =
+        FuzzCheck::differences(CategoryList::readAnswer(body, QByteArray()), cutThenRead);
+    FUZZ_CHECK(differs.isEmpty(), differs + QStringLiteral("\non ") + FuzzCheck::shown(body));
     return 0;
 }

@@ -661,6 +661,19 @@ void TestCategoryList::readsUtf8AnswersAsTheirText_data()
     QTest::newRow("control character") << answerWith("[" + productNamed("\xE7\x94\xB5\x01") + "]");
     QTest::newRow("NUL byte") << answerWith("[" + plain + "]" + QByteArray(1, '\0') + "x");
     QTest::newRow("leading zero") << answerWith("[{\"applyId\":01}]");
+    // The list is read where it lies, up to "}}": what the cut would end sooner
+    // or later must come out as the cut makes it.
+    QTest::newRow("braces in a name") << answerWith(
+        "[" + productNamed("a}b") + "," + productNamed("}") + "," + productNamed("}\\u007d") + "]");
+    QTest::newRow("two braces in a name") << answerWith("[" + productNamed("a}}b") + "]");
+    QTest::newRow("two braces in an escaped name") << answerWith("[" + productNamed("\\n}}") + "]");
+    QTest::newRow("nested object last") << answerWith("[{\"applyId\":0,\"shop\":{\"id\":1}}]");
+    QTest::newRow("empty nested object last") << answerWith("[{\"applyId\":0,\"shop\":{}}]");
+    QTest::newRow("nested object apart") << answerWith("[{\"applyId\":0,\"shop\":{\"id\":1} }]");
+    QTest::newRow("blanks before the braces") << answerWith("[" + plain + "] \t\r");
+    QTest::newRow("text before the braces") << answerWith("[" + plain + "]x");
+    QTest::newRow("line feed between products") << answerWith("[" + plain + ",\n" + plain + "]");
+    QTest::newRow("line feed before the braces") << answerWith("[" + plain + "]\n");
 }
 
 void TestCategoryList::readsUtf8AnswersAsTheirText()
