@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define VARNICK_SSSE3_CHINESE 1
+#endif
 
 namespace {
 
@@ -21,6 +25,72 @@ void widen(__m128i bytes, char16_t *out)
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+#endif
+
+#ifdef VARNICK_SSSE3_CHINESE
+// Four three-byte characters from bytes Offset to Offset + 11 of a 16-byte load:
+// the bytes of each go into a 32-bit lane, where shifts and masks make its unit.
+// False, with nothing written, when they are not four such characters or one
+// is overlong or a surrogate.
+template <int Offset>
+__attribute__((target("ssse3"), always_inline)) inline bool decodeFourChinese(const Byte *at,
+                                                                              char16_t *out)
+{
+    static_assert(Offset == 0 || Offset == 4, "the twelve bytes lie at the start or the end");
+    constexpr char o = Offset;
+    // F0 C0 C0 for each character's bytes; the other four bytes are not looked at.
+    const __m128i structure =
+        Offset == 0
+            ? _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0, 0, 0, 0)
+            : _mm_setr_epi8(0, 0, 0, 0, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64);
+    const __m128i expected = Offset == 0 ? _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32,
+                                                         -128, -128, -32, -128, -128, 0, 0, 0, 0)
+                                         : _mm_setr_epi8(0, 0, 0, 0, -32, -128, -128, -32, -128,
+                                                         -128, -32, -128, -128, -32, -128, -128);
+    // Lane k: third, second and lead byte of character k, from the lowest.
+    const __m128i toLanes = _mm_setr_epi8(o + 2, o + 1, o, -1, o + 5, o + 4, o + 3, -1, o + 8,
+                                          o + 7, o + 6, -1, o + 11, o + 10, o + 9, -1);
+    const __m128i lowHalves =
+        _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, structure), expected)) != 0xffff)
+        return false;
+    const __m128i lanes = _mm_shuffle_epi8(bytes, toLanes);
+    const __m128i units =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi32(0x3f)),
+                                  _mm_and_si128(_mm_srli_epi32(lanes, 2), _mm_set1_epi32(0xfc0))),
+                     _mm_and_si128(_mm_srli_epi32(lanes, 4), _mm_set1_epi32(0xf000)));
+    const __m128i overlong = _mm_cmplt_epi32(units, _mm_set1_epi32(0x800));
+    const __m128i surrogate =
+        _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xf800)), _mm_set1_epi32(0xd800));
+    if (_mm_movemask_epi8(_mm_or_si128(overlong, surrogate)) != 0)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(units, lowHalves));
+    return true;
+}
+
+// A run of three-byte characters, four at a time; the last twelve bytes of the
+// text are loaded with the four before them. Gives where it stopped.
+__attribute__((target("ssse3"))) const Byte *decodeChineseRun(const Byte *begin, const Byte *p,
+                                                              const Byte *end, char16_t **out)
+{
+    while (end - p >= 16 && decodeFourChinese<0>(p, *out)) {
+        *out += 4;
+        p += 12;
+    }
+    if (end - p >= 12 && end - p < 16 && p - begin >= 4 && decodeFourChinese<4>(p - 4, *out)) {
+        *out += 4;
+        p += 12;
+    }
+    return p;
+}
+
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
 }
 #endif
 
@@ -76,6 +146,12 @@ char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte *
         }
         // Chinese comes in runs of three-byte characters: four at a time while
         // the next twelve bytes are four of them, none overlong or a surrogate.
+#ifdef VARNICK_SSSE3_CHINESE
+        if constexpr (Write) {
+            if (end - p >= 12 && end - begin >= 16 && hasSsse3())
+                p = decodeChineseRun(begin, p, end, &out);
+        }
+#endif
         while (end - p >= 12) {
             std::uint64_t first;
             std::uint32_t last;
