@@ -551,6 +551,16 @@ ProductReader::Products ProductReader::fromText(QStringView arrayText)
 
 namespace {
 
+// Rows for a list of size bytes: room for about as many products as a list of
+// store answers holds, so that the list seldom grows and moves its rows.
+ProductRows rowsFor(qsizetype size)
+{
+    constexpr qsizetype bytesPerProduct = 128; // fewer than the store's products take
+    ProductRows rows;
+    rows.reserve(static_cast<int>(std::min<qsizetype>(size / bytesPerProduct, 1 << 20)));
+    return rows;
+}
+
 // Escaped strings are decoded into it: never more bytes than the text has.
 char *scratchFor(qsizetype size)
 {
@@ -564,7 +574,7 @@ char *scratchFor(qsizetype size)
 
 std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data, qsizetype size)
 {
-    ProductRows rows;
+    ProductRows rows = rowsFor(size);
     ProductsHandler<Utf8Bytes> handler(&rows);
     Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, scratchFor(size), &handler);
     if (!reader.read()) {
@@ -578,7 +588,7 @@ std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data,
 std::optional<ProductReader::Products> ProductReader::fromUtf8BeforeBraces(const char *data,
                                                                            qsizetype size)
 {
-    ProductRows rows;
+    ProductRows rows = rowsFor(size);
     ProductsHandler<Utf8Bytes> handler(&rows);
     Utf8JsonReader<ProductsHandler<Utf8Bytes>, true> reader(data, size, scratchFor(size), &handler);
     const char *const arrayEnd = reader.readArray();

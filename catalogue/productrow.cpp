@@ -112,19 +112,18 @@ struct PlainDecimal
 
 std::optional<PlainDecimal> plainDecimal(const char *begin, const char *end)
 {
+    // Digits past the fifteenth may wrap the mantissa: such texts are refused below.
     PlainDecimal decimal;
     const char *p = begin;
-    for (; p != end && decimal.digits <= 15; ++p) {
-        if (isDigit(*p)) {
+    for (; p != end && isDigit(*p); ++p)
+        decimal.mantissa = decimal.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    decimal.digits = static_cast<int>(p - begin);
+    if (p != end && *p == '.') {
+        const char *const fraction = ++p;
+        for (; p != end && isDigit(*p); ++p)
             decimal.mantissa = decimal.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            ++decimal.digits;
-            if (decimal.fractionDigits >= 0)
-                ++decimal.fractionDigits;
-        } else if (*p == '.' && decimal.fractionDigits < 0) {
-            decimal.fractionDigits = 0;
-        } else {
-            break;
-        }
+        decimal.fractionDigits = static_cast<int>(p - fraction);
+        decimal.digits += decimal.fractionDigits;
     }
     if (p != end || decimal.digits == 0 || decimal.digits > 15)
         return std::nullopt;
@@ -281,12 +280,9 @@ bool Price::parse(QLatin1String text, Price *price)
     // Most prices are "1299" or "1299.00": read in one pass, to the price that
     // the general reading below gives.
     if (const std::optional<PlainDecimal> decimal = plainDecimal(begin, end)) {
-        if (decimal->fractionDigits >= 0) {
-            *price = fromDouble(decimal->value());
-        } else {
-            *price = Price();
-            price->m_double = decimal->value(); // below 10^15: exact
-        }
+        price->m_isInteger = decimal->fractionDigits < 0;
+        price->m_digits.clear(); // integers below 10^15 are exact doubles
+        price->m_double = decimal->value();
         return true;
     }
 

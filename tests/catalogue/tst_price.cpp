@@ -38,6 +38,8 @@ void TestPrice::parsesDecimalTexts_data()
     QTest::newRow("1.5e16") << "1.5e16" << false << "1.5e+16";
     QTest::newRow("0.00001") << "0.00001" << false << "1e-05";
     QTest::newRow("0.0001 stays plain") << "0.0001" << false << "0.0001";
+    QTest::newRow("15 digits with a point") << "12345678901234.5" << false << "12345678901234.5";
+    QTest::newRow("16 digits") << "1234567890123456" << true << "1234567890123456";
     QTest::newRow("20 digits") << "12345678901234567890" << true << "12345678901234567890";
     QTest::newRow("40 digits") << "1234567890123456789012345678901234567890" << true
                                << "1234567890123456789012345678901234567890";
@@ -57,10 +59,10 @@ void TestPrice::parsesDecimalTexts_data()
     QTest::newRow("underflow") << "1e-400" << false << "0.0";
     QTest::newRow("underflow, long mantissa") << "123456e-330" << false << "0.0";
     QTest::newRow("rounds to 1e16") << "9999999999999999.0" << false << "1e+16";
-    QTest::newRow("largest shared text") << "9999" << true << "9999";
-    QTest::newRow("just past the shared texts") << "10000" << true << "10000";
-    QTest::newRow("shared text after zeros") << "0009999" << true << "9999";
-    QTest::newRow("negative of a shared text") << "-9999" << true << "-9999";
+    QTest::newRow("four digits") << "9999" << true << "9999";
+    QTest::newRow("five digits") << "10000" << true << "10000";
+    QTest::newRow("four digits after zeros") << "0009999" << true << "9999";
+    QTest::newRow("negative, four digits") << "-9999" << true << "-9999";
 }
 
 void TestPrice::parsesDecimalTexts()
