@@ -102,6 +102,12 @@ ProductRows ProductList::dropMatching(ProductRows &&rows, const QStringList &key
 
 namespace {
 
+struct SortKey
+{
+    std::uint64_t key;
+    int index;
+};
+
 // A price as a key whose order as an unsigned integer is the order of the
 // doubles; -0.0 and 0.0 are one price.
 std::uint64_t orderedBits(double value)
@@ -113,37 +119,85 @@ std::uint64_t orderedBits(double value)
     return (bits & signBit) != 0 ? ~bits : bits | signBit;
 }
 
-struct SortKey
+// Store prices are whole cents: as cents from the lowest price they make keys of
+// a few dozen bits, which take two or three radix passes instead of six. A price
+// is k cents when k / 100 gives it back; k is rounded from the price, so equal
+// cents are equal prices and the cents keep the prices' order and their ties.
+bool centKeys(const ProductRows &rows, bool descending, std::vector<SortKey> *keys, int *keyBits)
 {
-    std::uint64_t key;
-    int index;
-};
+    constexpr double limit = 9007199254740992.0; // 2^53: cents that a double holds
+    std::vector<std::int64_t> cents;
+    cents.reserve(static_cast<size_t>(rows.size()));
+    std::int64_t lowest = 0;
+    std::int64_t highest = 0;
+    for (const ProductRow &row : rows) {
+        const Price &price = row.price();
+        const double scaled = price.toDouble() * 100.0;
+        if (!price.isExactDouble() || !(std::fabs(scaled) < limit))
+            return false;
+        const auto k = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+        if (static_cast<double>(k) / 100.0 != price.toDouble() + 0.0)
+            return false;
+        lowest = cents.empty() ? k : std::min(lowest, k);
+        highest = cents.empty() ? k : std::max(highest, k);
+        cents.push_back(k);
+    }
+    const auto span = static_cast<std::uint64_t>(highest - lowest);
+    *keyBits = span == 0 ? 0 : 64 - __builtin_clzll(span);
+    keys->clear();
+    keys->reserve(cents.size());
+    for (size_t i = 0; i < cents.size(); ++i) {
+        const auto key =
+            static_cast<std::uint64_t>(descending ? highest - cents[i] : cents[i] - lowest);
+        keys->push_back(SortKey{key, static_cast<int>(i)});
+    }
+    return true;
+}
 
-// A stable sort by key, a byte at a time from the lowest: no comparisons, and
-// bytes that all keys share (the high ones of prices alike in size, the low
-// ones of whole prices) cost no pass. Gives where the sorted keys lie, keys or buffer.
-SortKey *radixSort(std::vector<SortKey> &keys, std::vector<SortKey> &buffer)
+// Any exact double price: its bits.
+bool doubleKeys(const ProductRows &rows, bool descending, std::vector<SortKey> *keys)
 {
-    constexpr int passes = sizeof(std::uint64_t);
+    keys->clear();
+    keys->reserve(static_cast<size_t>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const Price &price = rows.at(i).price();
+        const double value = price.toDouble();
+        if (std::isnan(value) || !price.isExactDouble())
+            return false;
+        const std::uint64_t key = orderedBits(value);
+        keys->push_back(SortKey{descending ? ~key : key, i});
+    }
+    return true;
+}
+
+// A stable sort on the low keyBits bits of the keys, eleven bits a time from the
+// lowest: no comparisons, and digits that all keys share cost no pass. Gives
+// where the sorted keys lie, keys or buffer.
+SortKey *radixSort(std::vector<SortKey> &keys, std::vector<SortKey> &buffer, int keyBits)
+{
+    constexpr int digitBits = 11;
+    constexpr std::uint64_t digitMask = (1u << digitBits) - 1;
+    const int passes = (keyBits + digitBits - 1) / digitBits;
     const size_t count = keys.size();
-    std::array<std::array<quint32, 256>, passes> histograms{};
+    std::vector<quint32> histograms(static_cast<size_t>(passes) << digitBits);
     for (const SortKey &key : keys) {
         for (int pass = 0; pass < passes; ++pass)
-            ++histograms[pass][(key.key >> (8 * pass)) & 0xff];
+            ++histograms[(static_cast<size_t>(pass) << digitBits) +
+                         ((key.key >> (digitBits * pass)) & digitMask)];
     }
     buffer.resize(count);
     SortKey *from = keys.data();
     SortKey *to = buffer.data();
     for (int pass = 0; pass < passes; ++pass) {
-        std::array<quint32, 256> &histogram = histograms[pass];
-        const int shift = 8 * pass;
-        if (count == 0 || histogram[(from[0].key >> shift) & 0xff] == count)
+        quint32 *histogram = histograms.data() + (static_cast<size_t>(pass) << digitBits);
+        const int shift = digitBits * pass;
+        if (count == 0 || histogram[(from[0].key >> shift) & digitMask] == count)
             continue;
         quint32 place = 0;
-        for (quint32 &bucket : histogram)
-            place += std::exchange(bucket, place);
+        for (std::uint64_t digit = 0; digit <= digitMask; ++digit)
+            place += std::exchange(histogram[digit], place);
         for (size_t i = 0; i < count; ++i)
-            to[histogram[(from[i].key >> shift) & 0xff]++] = from[i];
+            to[histogram[(from[i].key >> shift) & digitMask]++] = from[i];
         std::swap(from, to);
     }
     return from;
@@ -157,22 +211,16 @@ void ProductList::sortByPrice(ProductRows &rows, int sortId)
         return;
     const bool descending = sortId == descendingId;
 
-    // Prices that a double holds exactly (Price::isExactDouble) sort by their
-    // bits; the rare list with another price sorts by comparing prices.
+    // Prices that a double holds exactly (Price::isExactDouble) sort by a key,
+    // cents or bits; the rare list with another price sorts by comparing prices.
     std::vector<SortKey> keys;
-    keys.reserve(static_cast<size_t>(rows.size()));
-    bool allExact = true;
-    for (int i = 0; i < rows.size() && allExact; ++i) {
-        const Price &price = rows.at(i).price();
-        const double value = price.toDouble();
-        allExact = !std::isnan(value) && price.isExactDouble();
-        const std::uint64_t key = orderedBits(value);
-        keys.push_back(SortKey{descending ? ~key : key, i});
-    }
     std::vector<SortKey> buffer;
     const SortKey *sortedKeys = nullptr;
-    if (allExact) {
-        sortedKeys = radixSort(keys, buffer);
+    int keyBits = 0;
+    if (centKeys(rows, descending, &keys, &keyBits)) {
+        sortedKeys = radixSort(keys, buffer, keyBits);
+    } else if (doubleKeys(rows, descending, &keys)) {
+        sortedKeys = radixSort(keys, buffer, 64);
     } else {
         keys.clear();
         for (int i = 0; i < rows.size(); ++i)

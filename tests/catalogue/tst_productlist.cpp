@@ -17,6 +17,8 @@ private Q_SLOTS:
     void sortsByPriceStably_data();
     void sortsByPriceStably();
     void sortKeepsEqualPricesInOrderOnLongLists();
+    void sortAgreesWithComparingPrices_data();
+    void sortAgreesWithComparingPrices();
 };
 
 namespace {
@@ -211,6 +213,69 @@ void TestProductList::sortKeepsEqualPricesInOrderOnLongLists()
             QVERIFY(sortId == ProductList::ascendingId ? before <= after : before >= after);
             if (before == after)
                 QVERIFY(sorted.at(i - 1).name().toInt() < sorted.at(i).name().toInt());
+        }
+    }
+}
+
+void TestProductList::sortAgreesWithComparingPrices_data()
+{
+    // Each list is sorted on a key of its own kind: cents, the doubles' bits, or by
+    // comparing prices when one is neither.
+    QTest::addColumn<QStringList>("kinds");
+    const QString cents = QStringLiteral("cents");
+    const QString fine = QStringLiteral("fine");
+    const QString wide = QStringLiteral("wide");
+    const QString huge = QStringLiteral("huge");
+    const QString far = QStringLiteral("far");
+    QTest::newRow("whole cents") << QStringList{cents};
+    QTest::newRow("cents and finer") << QStringList{cents, fine};
+    QTest::newRow("cents far apart") << QStringList{cents, far};
+    QTest::newRow("cents and beyond") << QStringList{cents, wide};
+    QTest::newRow("cents and huge integers") << QStringList{cents, huge};
+    QTest::newRow("every kind") << QStringList{cents, fine, far, wide, huge};
+}
+
+void TestProductList::sortAgreesWithComparingPrices()
+{
+    QFETCH(QStringList, kinds);
+
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 40; ++round) {
+        const int count = random.bounded(1, 300);
+        ProductRows rows;
+        for (int i = 0; i < count; ++i) {
+            const QString kind = kinds.at(random.bounded(kinds.size()));
+            // Few distinct values, so that ties are common.
+            const int cent = random.bounded(-300, 300);
+            QString text;
+            if (kind == QLatin1String("cents"))
+                text = QString::asprintf("%d.%02d", cent / 100, std::abs(cent % 100));
+            else if (kind == QLatin1String("fine"))
+                text = QString::asprintf("%d.%03d", cent / 100, random.bounded(1000));
+            else if (kind == QLatin1String("far")) { // spans of 12, 23 or 34 bits of cents
+                const qint64 far = qint64{1} << (11 * random.bounded(1, 4));
+                text = QString::asprintf("%lld.%02lld", far / 100, far % 100);
+            } else if (kind == QLatin1String("wide"))
+                text = QString::asprintf("%d%s", cent, random.bounded(2) ? "e13" : "e-7");
+            else
+                text = QStringLiteral("1234567890123456789%1").arg(random.bounded(3));
+            if (cent < 0 && cent > -100 && kind == QLatin1String("cents"))
+                text.prepend(QLatin1Char('-'));
+            Price price;
+            QVERIFY2(Price::parse(text, &price), qPrintable(text));
+            rows.append(
+                ProductRow(QString::number(i), price, QString(), QString(), QString(), QString()));
+        }
+        for (int sortId : {ProductList::ascendingId, ProductList::descendingId}) {
+            ProductRows expected = rows;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const ProductRow &a, const ProductRow &b) {
+                                 const int order = Price::compare(a.price(), b.price());
+                                 return sortId == ProductList::ascendingId ? order < 0 : order > 0;
+                             });
+            ProductRows sorted = rows;
+            ProductList::sortByPrice(sorted, sortId);
+            QCOMPARE(names(sorted), names(expected));
         }
     }
 }
