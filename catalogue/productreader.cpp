@@ -422,14 +422,30 @@ private:
         m_maker.endText();
         member(TotalCopyNumSum).writeAsNumberOrText(m_maker);
         m_maker.endText();
-        member(SellPoint).writeAsText(m_maker);
-        m_maker.endText();
-        m_maker.append(StoreAddress::pictureScheme());
-        member(ProductImg400).writeAsText(m_maker);
-        m_maker.endText();
+        if constexpr (std::is_same_v<Ch, char>) {
+            // Shown for a few rows only: kept as bytes, decoded when shown.
+            writeRaw(QLatin1String(), member(SellPoint));
+            writeRaw(StoreAddress::pictureScheme(), member(ProductImg400));
+        } else {
+            member(SellPoint).writeAsText(m_maker);
+            m_maker.endText();
+            m_maker.append(StoreAddress::pictureScheme());
+            member(ProductImg400).writeAsText(m_maker);
+            m_maker.endText();
+        }
         member(ProductId).writeAsNumberOrText(m_maker);
         m_maker.endText();
         m_maker.endRow(std::move(price));
+    }
+
+    // A text as its bytes after an ASCII prefix.
+    void writeRaw(QLatin1String prefix, const RawValue<char> &text)
+    {
+        const qsizetype size = prefix.size() + static_cast<qsizetype>(text.length);
+        char *const out = m_maker.rawRoom(size);
+        std::memcpy(out, prefix.data(), static_cast<size_t>(prefix.size()));
+        std::memcpy(out + prefix.size(), text.data, text.length);
+        m_maker.endRawText(size);
     }
 
     ProductRows &m_rows;

@@ -1,5 +1,7 @@
 #include "catalogue/productrow.h"
 
+#include "app/utf8.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -378,18 +380,19 @@ ProductRow::ProductRow(QStringView name, const Price &price, QStringView copies,
     *this = std::move(made.first());
 }
 
-QStringView ProductRow::text(int m) const
-{
-    if (m == PriceColumn || m < 0 || m >= columnCount)
-        return QStringView();
-    const int index = m < PriceColumn ? m : m - 1;
-    const quint32 begin = index == 0 ? m_start : m_ends[index - 1];
-    return QStringView(m_texts.constData() + begin, qsizetype(m_ends[index] - begin));
-}
-
 QString ProductRow::display(int m) const
 {
-    return m == PriceColumn ? m_price.display() : text(m).toString();
+    if (m == PriceColumn)
+        return m_price.display();
+    if (m < 0 || m >= columnCount)
+        return QString();
+    const int index = m < PriceColumn ? m : m - 1;
+    if ((m_ends[index] & rawText) == 0)
+        return units(index).toString();
+    const auto *bytes = reinterpret_cast<const char *>(m_texts.constData() + begin(index));
+    const qsizetype size =
+        2 * qsizetype(end(index) - begin(index)) - ((m_ends[index] & oddBytes) != 0 ? 1 : 0);
+    return Utf8::decodeLenient(bytes, size);
 }
 
 ProductRowMaker::ProductRowMaker(ProductRows *rows, qsizetype blockUnits)

@@ -59,20 +59,32 @@ public:
     ProductRow(QStringView name, const Price &price, QStringView copies, QStringView sellPoint,
                QStringView picture, QStringView id);
 
-    QStringView name() const { return text(Name); }
+    QStringView name() const { return units(0); }
     const Price &price() const { return m_price; }
-    // The text of column m; empty for the price column and past the last one.
-    QStringView text(int m) const;
     // The display text of column m (0..5).
     QString display(int m) const;
 
 private:
     friend class ProductRowMaker;
     static constexpr int textCount = 5; // every column but the price
+    // Flags of a text's end: the text is UTF-8 bytes, decoded when shown, and
+    // its last unit holds a single byte.
+    static constexpr quint32 rawText = 1u << 31;
+    static constexpr quint32 oddBytes = 1u << 30;
+    static constexpr quint32 offsetMask = oddBytes - 1;
+
+    quint32 begin(int index) const { return index == 0 ? m_start : m_ends[index - 1] & offsetMask; }
+    quint32 end(int index) const { return m_ends[index] & offsetMask; }
+    // Text index (0 name .. 4 id) as units; not for a raw text.
+    QStringView units(int index) const
+    {
+        return QStringView(m_texts.constData() + begin(index),
+                           qsizetype(end(index) - begin(index)));
+    }
 
     QString m_texts;                // the block; null for a default row
     quint32 m_start = 0;            // where the name starts in it
-    quint32 m_ends[textCount] = {}; // where each text ends, name to id
+    quint32 m_ends[textCount] = {}; // where each text ends (with its flags), name to id
     Price m_price;
 };
 
@@ -113,6 +125,18 @@ public:
     {
         Q_ASSERT(m_text < ProductRow::textCount);
         m_ends[m_text++] = quint32(m_used);
+    }
+
+    // A text kept as the UTF-8 bytes it came in, decoded when it is shown (not
+    // the name, which the filters read): room for its size bytes, to be written
+    // there whole before endRawText(size) closes it.
+    char *rawRoom(qsizetype size) { return reinterpret_cast<char *>(room((size + 1) / 2)); }
+    void endRawText(qsizetype size)
+    {
+        Q_ASSERT(m_text > 0 && m_text < ProductRow::textCount);
+        m_used += (size + 1) / 2;
+        m_ends[m_text++] =
+            quint32(m_used) | ProductRow::rawText | ((size & 1) != 0 ? ProductRow::oddBytes : 0);
     }
     void endRow(Price price);
 

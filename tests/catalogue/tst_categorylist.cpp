@@ -593,7 +593,7 @@ void TestCategoryList::repeatedSellPointsStayApart()
         QVERIFY2(products.ok, qPrintable(products.error));
         QStringList sellPoints;
         for (const ProductRow &row : products.rows)
-            sellPoints << row.text(ProductRow::SellPoint).toString();
+            sellPoints << row.display(ProductRow::SellPoint);
         QCOMPARE(sellPoints, expected);
     }
 }

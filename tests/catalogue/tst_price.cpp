@@ -291,8 +291,16 @@ void TestPrice::rowsKeepTheirTextsAcrossBlocks()
             const int length = i == 30 && t == 3 ? 1000 : random.bounded(0, 12);
             QString text;
             for (int k = 0; k < length; ++k)
-                text += QChar(u'a' + (i + t + k) % 26);
+                text += (i + k) % 7 == 3 ? QChar(u'电') : QChar(u'a' + (i + t + k) % 26);
             texts << text;
+            if (t >= 2 && t <= 3 && i % 2 == 0) {
+                // Kept as UTF-8 bytes, odd and even in number.
+                const QByteArray bytes = text.toUtf8();
+                char *out = maker.rawRoom(bytes.size());
+                std::copy(bytes.cbegin(), bytes.cend(), out);
+                maker.endRawText(bytes.size());
+                continue;
+            }
             if (t % 2 == 0) {
                 maker.append(text);
             } else {
@@ -316,7 +324,7 @@ void TestPrice::rowsKeepTheirTextsAcrossBlocks()
     }
     const ProductRow kept = rows.at(30);
     rows.clear();
-    QCOMPARE(kept.text(ProductRow::Picture).toString(), written.at(30).at(3));
+    QCOMPARE(kept.display(ProductRow::Picture), written.at(30).at(3));
     QCOMPARE(kept.name(), QStringView(written.at(30).at(0)));
 }
 
