@@ -138,11 +138,11 @@ template <typename Ch> bool isIntegerText(const Ch *number, SizeType length)
 
 // A JSON number (already validated) equal to zero: 0, -0, 0.0, 0e5, or a double
 // that underflows to zero.
-template <typename Ch> bool isZero(const Ch *number, SizeType length)
+template <typename Ch> bool isZero(const Ch *number, SizeType length, bool integer)
 {
     if (length == 1) // the applyId of nearly every product
         return number[0] == Ch('0');
-    if (isIntegerText(number, length))
+    if (integer || isIntegerText(number, length))
         return std::all_of(number, number + length,
                            [](Ch c) { return c == Ch('0') || c == Ch('-'); });
     Price value;
@@ -150,9 +150,10 @@ template <typename Ch> bool isZero(const Ch *number, SizeType length)
 }
 
 // The number form of a JSON number: integers digit for digit, doubles shortest.
-template <typename Ch> void writeNumber(ProductRowMaker &maker, const Ch *number, SizeType length)
+template <typename Ch>
+void writeNumber(ProductRowMaker &maker, const Ch *number, SizeType length, bool integer)
 {
-    if (!isIntegerText(number, length)) {
+    if (!integer && !isIntegerText(number, length)) {
         Price value;
         parsePrice(number, length, &value);
         maker.append(value.display());
@@ -167,7 +168,8 @@ enum class Kind : unsigned char
 {
     Missing,
     Text,
-    Number,
+    Number,  // any JSON number
+    Integer, // a number that the reader found to be an integer
     Other
 };
 
@@ -178,12 +180,14 @@ template <typename Ch> struct RawValue
     const Ch *data = nullptr;
     SizeType length = 0;
 
+    bool isNumber() const { return kind == Kind::Number || kind == Kind::Integer; }
+
     void writeAsText(ProductRowMaker &maker) const { writeText(maker, data, length); }
     // A member that may be a number or a text: the number form or the text itself.
     void writeAsNumberOrText(ProductRowMaker &maker) const
     {
-        if (kind == Kind::Number)
-            writeNumber(maker, data, length);
+        if (isNumber())
+            writeNumber(maker, data, length, kind == Kind::Integer);
         else
             writeText(maker, data, length);
     }
@@ -312,6 +316,11 @@ public:
             m_bigNumbers->restore(&text, &length);
         return value(Kind::Number, text, length);
     }
+    // Only the byte reader tells integers apart.
+    Q_ALWAYS_INLINE bool RawInteger(const Ch *text, SizeType length)
+    {
+        return value(Kind::Integer, text, length);
+    }
 
     Q_ALWAYS_INLINE bool Key(const Ch *key, SizeType length, bool)
     {
@@ -399,14 +408,16 @@ private:
     bool has(Member which, Kind kind) const { return member(which).kind == kind; }
     bool hasNumberOrText(Member which) const
     {
-        return has(which, Kind::Number) || has(which, Kind::Text);
+        return member(which).isNumber() || has(which, Kind::Text);
     }
 
     // Only applyId decides whether a product is dropped; the rest is read for kept ones.
     void finishProduct()
     {
         // Only the number 0 keeps a product; a missing applyId is no 0.
-        if (!has(ApplyId, Kind::Number) || !isZero(member(ApplyId).data, member(ApplyId).length)) {
+        const RawValue<Ch> &applyId = member(ApplyId);
+        if (!applyId.isNumber() ||
+            !isZero(applyId.data, applyId.length, applyId.kind == Kind::Integer)) {
             ++m_dropped;
             return;
         }

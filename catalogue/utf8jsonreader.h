@@ -28,7 +28,8 @@
 // WithinLine reads the array at the start of a run that goes on after it, as the
 // product list lies in an answer: a line feed between tokens and a "}}" anywhere
 // (in a string too) are refused, and readArray() gives where the array ends.
-// Besides the SAX calls, the handler names keys by a token: keyToken(key, length)
+// Besides the SAX calls, the handler takes numbers without a fraction through
+// RawInteger(text, length), and names keys by a token: keyToken(key, length)
 // gives a key's token, and KnownKey(token) stands for Key() when a key comes again.
 template <typename Handler, bool WithinLine = false> class Utf8JsonReader
 {
@@ -305,7 +306,8 @@ private:
         } else {
             return false;
         }
-        if (at('.')) {
+        const bool integer = !at('.');
+        if (!integer) {
             ++m_p;
             if (m_p == m_end || !isDigit(*m_p))
                 return false;
@@ -314,7 +316,9 @@ private:
         }
         if (at('e') || at('E'))
             return false;
-        return m_handler.RawNumber(start, static_cast<SizeType>(m_p - start), false);
+        const auto length = static_cast<SizeType>(m_p - start);
+        return integer ? m_handler.RawInteger(start, length)
+                       : m_handler.RawNumber(start, length, false);
     }
 
     // At the opening quote; leaves the reader after the closing one. Inlined where
