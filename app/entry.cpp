@@ -6,7 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    Heap::keepStartUpLean();
+    Heap::shareOneArena();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
 

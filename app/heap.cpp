@@ -9,8 +9,7 @@ void Heap::keepFreedBlocks()
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 }
 
-void Heap::keepStartUpLean()
+void Heap::shareOneArena()
 {
     mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024); // the library's own starting value
 }
