@@ -1,3 +1,4 @@
+#include "app/heap.h"
 #include "app/main.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    Heap::shareOneArena();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
 

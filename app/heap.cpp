@@ -8,3 +8,8 @@ void Heap::keepFreedBlocks()
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 }
+
+void Heap::shareOneArena()
+{
+    mallopt(M_ARENA_MAX, 1);
+}
