@@ -332,11 +332,10 @@ public:
     // A key that the byte reader has met before comes back as its member.
     using KeyToken = Member;
     static KeyToken keyToken(const Ch *key, SizeType length) { return memberOf(key, length); }
-    Q_ALWAYS_INLINE bool KnownKey(KeyToken member)
+    Q_ALWAYS_INLINE void KnownKey(KeyToken member)
     {
         if (m_depth == 2)
             m_member = member;
-        return true;
     }
 
     bool StartObject()

@@ -30,7 +30,8 @@
 // (in a string too) are refused, and readArray() gives where the array ends.
 // Besides the SAX calls, the handler takes numbers without a fraction through
 // RawInteger(text, length), and names keys by a token: keyToken(key, length)
-// gives a key's token, and KnownKey(token) stands for Key() when a key comes again.
+// gives a key's token, and KnownKey(token) stands for Key() (and cannot refuse)
+// when a key comes again.
 template <typename Handler, bool WithinLine = false> class Utf8JsonReader
 {
 public:
@@ -149,23 +150,26 @@ private:
         if (!m_handler.StartObject())
             return false;
         skipBlanks();
-        SizeType members = 0;
         if (at('}'))
-            return endObject(members);
-        for (;;) {
-            if (!member(members))
+            return endObject(0);
+        if (!keyAndColon(0))
+            return false;
+        for (SizeType members = 1;; ++members) {
+            if (!memberValue())
                 return false;
-            ++members;
+            // The comma and the next key, in one comparison when guessed.
+            if (guessedKey(members, true))
+                continue;
             if (!nextToken())
                 return false;
-            if (*m_p == ',') {
-                ++m_p;
-                skipBlanks();
-            } else if (*m_p == '}') {
+            if (*m_p == '}')
                 return endObject(members);
-            } else {
+            if (*m_p != ',')
                 return false;
-            }
+            ++m_p;
+            skipBlanks();
+            if (!keyAndColon(members))
+                return false;
         }
     }
 
@@ -178,11 +182,9 @@ private:
         return m_handler.EndObject(members);
     }
 
-    // A key, its colon and its value.
-    Q_ALWAYS_INLINE bool member(SizeType index)
+    // A member's value, after its colon.
+    Q_ALWAYS_INLINE bool memberValue()
     {
-        if (!keyAndColon(index))
-            return false;
         skipBlanks();
         // Most members are strings: read here, they are told apart from array
         // elements and from keys by the branch predictor.
@@ -200,14 +202,9 @@ private:
     // that it tells apart by a token, which a guessed key hands it again.
     Q_ALWAYS_INLINE bool keyAndColon(SizeType index)
     {
+        if (guessedKey(index, false))
+            return true;
         const bool guessed = index < keyGuesses && m_end - m_p >= maxGuessedKeySize;
-        if (guessed) {
-            const KeyGuess &guess = m_keyGuesses[index];
-            if (guess.size != 0 && sameBytes(m_p, guess.at, guess.size)) {
-                m_p += guess.size;
-                return m_handler.KnownKey(guess.token);
-            }
-        }
         if (!at('"'))
             return false;
         const char *const quote = m_p;
@@ -223,6 +220,22 @@ private:
         const SizeType size = static_cast<SizeType>(m_p - quote);
         if (guessed && plain && size == length + 3 && size <= maxGuessedKeySize)
             m_keyGuesses[index] = KeyGuess{quote, size, m_handler.keyToken(key, length)};
+        return true;
+    }
+
+    // The guessed key at index with its colon (after a comma, when afterComma),
+    // which the handler is told of; false, and nothing read, when it is not next.
+    Q_ALWAYS_INLINE bool guessedKey(SizeType index, bool afterComma)
+    {
+        const qsizetype comma = afterComma ? 1 : 0;
+        if (index >= keyGuesses || m_end - m_p < maxGuessedKeySize + comma)
+            return false;
+        const KeyGuess &guess = m_keyGuesses[index];
+        if (guess.size == 0 || (afterComma && *m_p != ',') ||
+            !sameBytes(m_p + comma, guess.at, guess.size))
+            return false;
+        m_p += comma + guess.size;
+        m_handler.KnownKey(guess.token);
         return true;
     }
 

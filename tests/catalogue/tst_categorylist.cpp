@@ -724,6 +724,10 @@ void TestCategoryList::byteReaderTakesWhatItReadsExactly_data()
     QTest::newRow("lone low surrogate") << "[" + productNamed("\\udc00") + "]" << false;
     QTest::newRow("NUL after the array") << QByteArray("[]\0", 3) << false;
     QTest::newRow("refused text") << QByteArray("[1]") << false;
+    QTest::newRow("blank for the comma before a guessed key")
+        << "[" + plain + "," + plain + "," +
+               productNamed("a").replace(",\"productName", " \"productName") + "]"
+        << false;
     QTest::newRow("nesting past the cap")
         << "[{\"x\":" + QByteArray(1000, '[') + QByteArray(1000, ']') + "}]" << false;
 }
