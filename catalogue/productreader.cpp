@@ -452,9 +452,8 @@ private:
     void writeRaw(QLatin1String prefix, const RawValue<char> &text)
     {
         const qsizetype size = prefix.size() + static_cast<qsizetype>(text.length);
-        char *const out = m_maker.rawRoom(size);
-        std::memcpy(out, prefix.data(), static_cast<size_t>(prefix.size()));
-        std::memcpy(out + prefix.size(), text.data, text.length);
+        char *const out = std::copy(prefix.begin(), prefix.end(), m_maker.rawRoom(size));
+        std::memcpy(out, text.data, text.length);
         m_maker.endRawText(size);
     }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -112,7 +113,7 @@ struct PlainDecimal
     }
 };
 
-std::optional<PlainDecimal> plainDecimal(const char *begin, const char *end)
+Q_ALWAYS_INLINE std::optional<PlainDecimal> plainDecimal(const char *begin, const char *end)
 {
     // Digits past the fifteenth may wrap the mantissa: such texts are refused below.
     PlainDecimal decimal;
@@ -455,7 +456,7 @@ void ProductRowMaker::endRow(Price price)
     Q_ASSERT(m_text == ProductRow::textCount);
     ProductRow row;
     row.m_start = m_start;
-    std::copy(std::begin(m_ends), std::end(m_ends), std::begin(row.m_ends));
+    std::memcpy(row.m_ends, m_ends, sizeof m_ends);
     row.m_price = std::move(price);
     m_rows.append(std::move(row));
     m_start = quint32(m_used);
