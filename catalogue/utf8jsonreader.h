@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -117,6 +118,26 @@ private:
                 return p;
         }
         return end;
+    }
+
+    // The first byte from p on that is no digit; end when there is none. Ids are
+    // long numbers: eight bytes are tested at a time.
+    Q_ALWAYS_INLINE static const char *digitRunEnd(const char *p, const char *end)
+    {
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, sizeof bytes);
+            // Digits become 0..9; any other byte gets its top bit set, either by
+            // the addition or on its own. Carries only reach bytes above it.
+            const std::uint64_t values = bytes ^ 0x3030303030303030u;
+            const std::uint64_t stops =
+                ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
+            if (stops != 0)
+                return p + __builtin_ctzll(stops) / 8;
+        }
+        while (p != end && isDigit(*p))
+            ++p;
+        return p;
     }
 
     bool value()
@@ -312,8 +333,7 @@ private:
             ++m_p;
         } else if (m_p != m_end && *m_p >= '1' && *m_p <= '9') {
             const char *digits = m_p;
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
+            m_p = digitRunEnd(m_p, m_end);
             if (m_p - digits > maxIntegerDigits)
                 return false;
         } else {
