@@ -225,7 +225,7 @@ private:
     {
         if (guessedKey(index, false))
             return true;
-        const bool guessed = index < keyGuesses && m_end - m_p >= maxGuessedKeySize;
+        const bool canGuessLater = index < keyGuesses;
         if (!at('"'))
             return false;
         const char *const quote = m_p;
@@ -239,7 +239,7 @@ private:
             return false;
         ++m_p;
         const SizeType size = static_cast<SizeType>(m_p - quote);
-        if (guessed && plain && size == length + 3 && size <= maxGuessedKeySize)
+        if (canGuessLater && plain && size == length + 3 && size <= maxGuessedKeySize)
             m_keyGuesses[index] = KeyGuess{quote, size, m_handler.keyToken(key, length)};
         return true;
     }
