@@ -4,7 +4,7 @@
 // lies, against the cut read on its own.
 #include "catalogue/categorylist.h"
 #include "fuzzcheck.h"
-#include "productsdiff.h"
+#include "tests/support/productsdiff.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!run.isNull())
         cutThenRead = CategoryList::readUtf8Products(run.data, run.size);
     const QString differs =
-        FuzzCheck::differences(CategoryList::readAnswer(body, QByteArray()), cutThenRead);
+        ProductsDiff::differences(CategoryList::readAnswer(body, QByteArray()), cutThenRead);
     FUZZ_CHECK(differs.isEmpty(), differs + QStringLiteral("\non ") + FuzzCheck::shown(body));
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "catalogue/categorylist.h"
 #include "catalogue/productreader.h"
 #include "fuzzcheck.h"
-#include "productsdiff.h"
+#include "tests/support/productsdiff.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QString text = Utf8::decodeLenient(bytes, qsizetype(size));
     const ProductReader::Products fromText = CategoryList::readProducts(text);
-    const QString differs = FuzzCheck::differences(*fromBytes, fromText);
+    const QString differs = ProductsDiff::differences(*fromBytes, fromText);
     FUZZ_CHECK(differs.isEmpty(),
                differs + QStringLiteral("\non ") + FuzzCheck::shown(QByteArray(bytes, int(size))));
     return 0;
