@@ -59,9 +59,16 @@ new_user() {
     cd "$t/$1/start"
 }
 
-# window_of PID: the program's visible main window, waited for.
+# window_of PID [SECONDS]: the program's visible main window, waited for (60 s).
+# A window that goes away while xdotool looks at it ends that search with an X
+# error (a program makes and drops windows while it starts): search again.
 window_of() {
-    timeout 60 xdotool search --sync --all --onlyvisible --pid "$1" --name "$title" | head -n1
+    local until=$((SECONDS + ${2:-60})) wid
+    while ((SECONDS < until)); do
+        wid=$(xdotool search --all --onlyvisible --pid "$1" --name "$title" 2>/dev/null | head -n1)
+        [[ -n $wid ]] && echo "$wid" && return
+        sleep 0.2
+    done
 }
 
 # check_folder DIR: the per-user folder's rights and its link to the icons.
@@ -108,8 +115,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -n $notice ]] || fail "the second start shows no message"
-timeout 30 xdotool search --sync --all --onlyvisible --pid "$notice" --name "$title" >/dev/null ||
-    fail "the second start's message box is not shown"
+[[ -n $(window_of "$notice" 30) ]] || fail "the second start's message box is not shown"
 kill "$notice"
 rc=0
 wait "$second" || rc=$?
