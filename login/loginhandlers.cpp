@@ -10,6 +10,7 @@
 #include "login/mywebengineview.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QMessageBox>
@@ -24,6 +25,9 @@ void MainWindow::my_web()
     // A window of its own: the web view composites through OpenGL, and a
     // native child keeps that to its own 320x500 surface instead of making
     // the whole main window compose through OpenGL (a window-sized buffer).
+    // Neither its ancestors nor their siblings need windows of their own:
+    // Qt would otherwise make one for every widget beside them.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     web->setAttribute(Qt::WA_DontCreateNativeAncestors);
     web->setAttribute(Qt::WA_NativeWindow);
     web->page()->load(QUrl(StoreAddress::signInPage(StoreHosts::current())));

@@ -270,6 +270,15 @@ void TestMainWindow::signInPageLoadsInView()
     QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
     QVERIFY(loaded.wait(20000));
     QCOMPARE(loaded.first().first().toBool(), true);
+
+    // The view alone has a window of its own inside the main window.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.web->internalWinId() != 0);
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget != window.web && !window.web->isAncestorOf(widget))
+            QVERIFY2(widget->internalWinId() == 0, widget->metaObject()->className());
+    }
 }
 
 void TestMainWindow::instructionsWindow()
