@@ -595,32 +595,33 @@ char *scratchFor(qsizetype size)
     return &scratch[0];
 }
 
+// The bytes read by a byte reader, WithinLine or not; taken(reader) reads them
+// and tells whether the read stands.
+template <bool WithinLine, typename Taken>
+std::optional<ProductReader::Products> readBytes(const char *data, qsizetype size, Taken taken)
+{
+    ProductRows rows = rowsFor(size);
+    ProductsHandler<Utf8Bytes> handler(&rows);
+    Utf8JsonReader<ProductsHandler<Utf8Bytes>, WithinLine> reader(data, size, scratchFor(size),
+                                                                  &handler);
+    if (!taken(reader))
+        return std::nullopt;
+    handler.finishRows();
+    return keptProducts(std::move(rows), handler.skipped());
+}
+
 } // namespace
 
 std::optional<ProductReader::Products> ProductReader::fromUtf8(const char *data, qsizetype size)
 {
-    ProductRows rows = rowsFor(size);
-    ProductsHandler<Utf8Bytes> handler(&rows);
-    Utf8JsonReader<ProductsHandler<Utf8Bytes>> reader(data, size, scratchFor(size), &handler);
-    if (!reader.read()) {
-        rows.clear();
-        return std::nullopt;
-    }
-    handler.finishRows();
-    return keptProducts(std::move(rows), handler.skipped());
+    return readBytes<false>(data, size, [](auto &reader) { return reader.read(); });
 }
 
 std::optional<ProductReader::Products> ProductReader::fromUtf8BeforeBraces(const char *data,
                                                                            qsizetype size)
 {
-    ProductRows rows = rowsFor(size);
-    ProductsHandler<Utf8Bytes> handler(&rows);
-    Utf8JsonReader<ProductsHandler<Utf8Bytes>, true> reader(data, size, scratchFor(size), &handler);
-    const char *const arrayEnd = reader.readArray();
-    if (!arrayEnd || data + size - arrayEnd < 2 || arrayEnd[0] != '}' || arrayEnd[1] != '}') {
-        rows.clear();
-        return std::nullopt;
-    }
-    handler.finishRows();
-    return keptProducts(std::move(rows), handler.skipped());
+    return readBytes<true>(data, size, [&](auto &reader) {
+        const char *const arrayEnd = reader.readArray();
+        return arrayEnd && data + size - arrayEnd >= 2 && arrayEnd[0] == '}' && arrayEnd[1] == '}';
+    });
 }
