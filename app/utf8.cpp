@@ -39,15 +39,14 @@ __attribute__((target("ssse3"), always_inline)) inline bool decodeFourChinese(co
 {
     static_assert(Offset == 0 || Offset == 4, "the twelve bytes lie at the start or the end");
     constexpr char o = Offset;
-    // F0 C0 C0 for each character's bytes; the other four bytes are not looked at.
-    const __m128i structure =
-        Offset == 0
-            ? _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0, 0, 0, 0)
-            : _mm_setr_epi8(0, 0, 0, 0, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64);
-    const __m128i expected = Offset == 0 ? _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32,
-                                                         -128, -128, -32, -128, -128, 0, 0, 0, 0)
-                                         : _mm_setr_epi8(0, 0, 0, 0, -32, -128, -128, -32, -128,
-                                                         -128, -32, -128, -128, -32, -128, -128);
+    // F0 C0 C0 for each character's bytes, from Offset on; the other four bytes
+    // are not looked at.
+    const __m128i structure = _mm_slli_si128(
+        _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0, 0, 0, 0),
+        Offset);
+    const __m128i expected = _mm_slli_si128(_mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32,
+                                                          -128, -128, -32, -128, -128, 0, 0, 0, 0),
+                                            Offset);
     // Lane k: third, second and lead byte of character k, from the lowest.
     const __m128i toLanes = _mm_setr_epi8(o + 2, o + 1, o, -1, o + 5, o + 4, o + 3, -1, o + 8,
                                           o + 7, o + 6, -1, o + 11, o + 10, o + 9, -1);
