@@ -1,7 +1,6 @@
 #include "catalogue/productlist.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
