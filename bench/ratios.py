@@ -72,6 +72,13 @@ def main():
                  "%.2fx" % (a / b), "<= %.2fx" % target, a / b <= target)
             print("  spread: varnick %.3g-%.3g, bare %.3g-%.3g %s" %
                   (min(ours[key]), max(ours[key]), min(bare[key]), max(bare[key]), unit))
+        # Not a target: how much of each ratio the window's size alone explains.
+        framed = start.get("framed")
+        if framed:
+            for key, unit in (("startup_s", "s"), ("peak_mb", "MB")):
+                a, b = statistics.median(ours[key]), statistics.median(framed[key])
+                line("varnick / form-sized bare, " + key, "%.3g %s" % (a, unit),
+                     "%.3g %s" % (b, unit), "%.2fx" % (a / b), "", None)
     print("\nns per kept row by products per category (median CPU time):")
     print("%-28s" % "" + "".join("%9d" % n for n in SIZES))
     for w in ("Filtered", "SortAll"):

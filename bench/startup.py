@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Start-up time and peak memory of the program against a bare web view.
 
-    startup.py ROUNDS NAME=PROGRAM ...
+    startup.py ROUNDS NAME=COMMAND ...
+
+COMMAND is a program and its arguments, quoted as for a POSIX shell.
 
 Runs inside tests/support/sandbox.sh (fake store, store.ini in the working
 directory, HOME trusting the test CA). Every run gets a fresh copy of HOME and
@@ -16,6 +18,7 @@ Prints JSON: per name the times (s) and peaks (MB).
 
 import json
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -68,7 +71,7 @@ def run_once(program, log_path, scratch):
     offset = os.path.getsize(log_path) if os.path.exists(log_path) else 0
     env = dict(os.environ, HOME=home)
     start = time.monotonic()
-    proc = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(shlex.split(program), cwd=work, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     loaded, peak = None, 0
     try:

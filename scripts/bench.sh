@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and measures beside each baseline:
 #   varnick_bench (data path, table; simdjson visit and bare fill beside them),
 #   the CPython pipeline on the same answers (bench/pipeline.py),
-#   start-up and peak memory against a bare web view (bench/startup.py);
+#   start-up and peak memory against a bare web view, and for reference against
+#   the same view in an empty window of the form's size (bench/startup.py);
 # then prints every ratio from the medians (bench/ratios.py).
 # Extra arguments go to Google Benchmark, e.g. --benchmark_filter=DataPath.
 # BENCH_REPETITIONS (default 7) and STARTUP_ROUNDS (default 7) set the rounds.
@@ -32,7 +33,8 @@ python3 "$root/bench/pipeline.py" "$answers" >"$out/pipeline.json"
 bash "$root/tests/support/make_test_ca.sh" "$out/ca"
 "${display[@]}" bash "$root/tests/support/sandbox.sh" "$out/ca" "$root/resouses" \
     "$(command -v python3)" "$root/bench/startup.py" "${STARTUP_ROUNDS:-7}" \
-    varnick="$root/build/varnick" bare="$out/varnick_bare_window" >"$out/startup.json"
+    varnick="$(printf %q "$root/build/varnick")" bare="$(printf %q "$out/varnick_bare_window")" \
+    framed="$(printf %q "$out/varnick_bare_window") --form-sized" >"$out/startup.json"
 
 echo
 python3 "$root/bench/ratios.py" "$out/results.json" "$out/pipeline.json" "$out/startup.json"
