@@ -100,7 +100,7 @@ template <bool Write>
 char16_t *walk(const Byte *p, const Byte *const end, char16_t *out, const Byte **bad)
 {
     [[maybe_unused]] const Byte *const begin = p;
-    auto put = [&out](unsigned unit) {
+    auto put = [&](unsigned unit) {
         if constexpr (Write)
             *out++ = static_cast<char16_t>(unit);
     };
