@@ -6,6 +6,7 @@
 // window's size: what that size costs without the form's widgets and text.
 #include "app/storeaddress.h"
 #include "app/storehosts.h"
+#include "login/nativeview.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -20,8 +21,7 @@ int main(int argc, char **argv)
     view.setFixedSize(320, 500);
     view.load(QUrl(StoreAddress::signInPage(StoreHosts::current())));
     if (formSized) {
-        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-        view.setAttribute(Qt::WA_NativeWindow);
+        NativeView::giveOwnWindow(&view);
         frame.setFixedSize(1234, 600);
         view.move(20, 85);
         frame.show();

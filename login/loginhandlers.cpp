@@ -8,9 +8,9 @@
 #include "login/cookiefile.h"
 #include "login/messages.h"
 #include "login/mywebengineview.h"
+#include "login/nativeview.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QMessageBox>
@@ -22,14 +22,7 @@ void MainWindow::my_web()
     web = new MyWebEngineView(groupBox_5);
     web->setFixedSize(320, 500);
     web->move(10, 35);
-    // A window of its own: the web view composites through OpenGL, and a
-    // native child keeps that to its own 320x500 surface instead of making
-    // the whole main window compose through OpenGL (a window-sized buffer).
-    // Neither its ancestors nor their siblings need windows of their own:
-    // Qt would otherwise make one for every widget beside them.
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    web->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    web->setAttribute(Qt::WA_NativeWindow);
+    NativeView::giveOwnWindow(web);
     web->page()->load(QUrl(StoreAddress::signInPage(StoreHosts::current())));
     web->page()->setZoomFactor(0.95);
 }
