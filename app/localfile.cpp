@@ -5,11 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,76 @@ ReadResult failure(ReadResult::Status status, const QString &error)
     return result;
 }
 
+const QString saveCopyInfix = QStringLiteral(".varnick-save-");
+constexpr int saveCopyLetters = 6;
+
+bool isLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+struct Fd
+{
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The file that a save of path replaces: the end of a chain of links, as far
+// as it goes, so that a config.ini kept elsewhere through a link stays there.
+QString saveTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
 } // namespace
+
+QString errorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return Messages::noSpaceLeft();
+    case EDQUOT:
+        return Messages::quotaExceeded();
+    case EACCES:
+    case EPERM:
+        return Messages::permissionDenied();
+    case EROFS:
+        return Messages::readOnlyFileSystem();
+    case ENOENT:
+        return Messages::folderMissing();
+    default:
+        return Messages::otherFileError(qt_error_string(error));
+    }
+}
 
 ReadResult readRegular(const QString &path, qint64 limit)
 {
@@ -34,7 +104,7 @@ ReadResult readRegular(const QString &path, qint64 limit)
     auto failed = [&shown](int error) {
         if (error == ENOENT)
             return failure(ReadResult::Missing, Messages::fileMissing(shown));
-        return failure(ReadResult::Failed, Messages::fileUnreadable(shown, qt_error_string(error)));
+        return failure(ReadResult::Failed, Messages::fileUnreadable(shown, errorText(error)));
     };
     auto notRegular = [&shown] {
         return failure(ReadResult::NotRegular, Messages::fileNotRegular(shown));
@@ -98,23 +168,94 @@ bool isPresent(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+bool isSaveCopyOf(const QString &entry, const QString &name)
+{
+    const QString prefix = QLatin1Char('.') + name + saveCopyInfix;
+    if (entry.size() != prefix.size() + saveCopyLetters || !entry.startsWith(prefix))
+        return false;
+    for (int i = prefix.size(); i < entry.size(); ++i) {
+        if (!isLetterOrDigit(entry.at(i)))
+            return false;
+    }
+    return true;
+}
+
 void removeSaveLeftovers(const QString &path)
 {
     const QFileInfo target(path);
-    const QRegularExpression leftover(QLatin1Char('^') +
-                                      QRegularExpression::escape(target.fileName()) +
-                                      QStringLiteral("\\.[A-Za-z]{6}$"));
     const QDir folder = target.absoluteDir();
     const QStringList names =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : names) {
-        if (!leftover.match(entry).hasMatch())
+        if (!isSaveCopyOf(entry, target.fileName()))
             continue;
+        // A save holds a lock on its copy until it is renamed: a copy that can
+        // be locked belongs to a save that ended without renaming it.
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
+        Fd copy{
+            ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
         struct stat info;
-        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        if (copy.fd >= 0 && ::fstat(copy.fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(copy.fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(name.constData());
     }
+}
+
+bool replace(const QString &path, const QByteArray &data, int mode, QString *error)
+{
+    const auto failed = [error](int code) {
+        if (error)
+            *error = errorText(code);
+        return false;
+    };
+    const QString target = saveTarget(path);
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old;
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    if (exists && ::access(targetName.constData(), W_OK) != 0)
+        return failed(errno);
+    if (mode < 0)
+        mode = exists ? int(old.st_mode & 07777) : -1;
+
+    removeSaveLeftovers(target);
+    const QFileInfo info(target);
+    const QString prefix = info.dir().filePath(QLatin1Char('.') + info.fileName() + saveCopyInfix);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray copyName;
+    Fd copy;
+    for (int attempt = 0; copy.fd < 0; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < saveCopyLetters; ++i)
+            name +=
+                QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        copyName = QFile::encodeName(name);
+        // A new file of its own, never one that stands there already; the
+        // umask narrows the rights of a new one as it would the file's.
+        copy.fd = ::open(copyName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         mode < 0 ? 0666 : mode_t(mode));
+        if (copy.fd < 0 && (errno != EEXIST || attempt == 100))
+            return failed(errno);
+    }
+    ::flock(copy.fd, LOCK_EX);
+    const auto failedWithCopy = [&](int code) {
+        ::unlink(copyName.constData());
+        return failed(code);
+    };
+    if (mode >= 0 && ::fchmod(copy.fd, mode_t(mode)) != 0)
+        return failedWithCopy(errno);
+    // What fails to reach the disk fails here at the latest, before the old
+    // file is touched. The copy stays locked until it has its new name.
+    if (!writeAll(copy.fd, data) || ::fsync(copy.fd) != 0)
+        return failedWithCopy(errno);
+    if (::rename(copyName.constData(), targetName.constData()) != 0)
+        return failedWithCopy(errno);
+    // The new name itself lasts only once the folder is synced; the file is
+    // already whole either way, so a failure here is not the save's.
+    Fd folder{::open(QFile::encodeName(info.absolutePath()).constData(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
+    return true;
 }
 
 std::optional<QString> moveAside(const QString &path, QString *error)

@@ -37,8 +37,23 @@ ReadResult readRegular(const QString &path, qint64 limit);
 // Whether anything stands at path, a dangling link included.
 bool isPresent(const QString &path);
 
-// Removes what an interrupted QSaveFile of path can leave: "<name>.XXXXXX" in
-// the same folder, six letters, regular files only (not links).
+// Why a file operation failed, from errno: the common reasons in words, the
+// system's text in brackets for the others.
+QString errorText(int error);
+
+// Replaces the file at path (the file a link names, when it is one) with data:
+// written to a copy of its own beside it, flushed, synced and renamed over it,
+// so that a failed or killed save leaves the old file byte for byte. The copy
+// gets mode, or (mode < 0) the rights of the file it replaces. A file that is
+// there but not writable is left alone. On failure, *error is errorText().
+bool replace(const QString &path, const QByteArray &data, int mode, QString *error);
+
+// The name of replace()'s copies of a file named name: "." name ".varnick-save-"
+// and six letters or digits. No other file is ever removed as a copy.
+bool isSaveCopyOf(const QString &entry, const QString &name);
+
+// Removes the copies that replace() calls for path left behind when killed: of
+// the names above, regular files only, and only those no save holds open.
 void removeSaveLeftovers(const QString &path);
 
 // Renames path to the first free name of "<path>.bak", "<path>.bak.1", ...

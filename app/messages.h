@@ -93,6 +93,32 @@ inline QString fileTooLarge(const QString &name, qint64 limitKb)
     return QStringLiteral("%1 超过 %2 KB，未读取").arg(name).arg(limitKb);
 }
 
+// Why a file could not be read or written; detail is the system's own text.
+inline QString noSpaceLeft()
+{
+    return QStringLiteral("磁盘空间不足");
+}
+inline QString quotaExceeded()
+{
+    return QStringLiteral("超出磁盘配额");
+}
+inline QString permissionDenied()
+{
+    return QStringLiteral("没有权限");
+}
+inline QString readOnlyFileSystem()
+{
+    return QStringLiteral("文件系统为只读");
+}
+inline QString folderMissing()
+{
+    return QStringLiteral("文件夹不存在");
+}
+inline QString otherFileError(const QString &detail)
+{
+    return QStringLiteral("文件错误（%1）").arg(detail);
+}
+
 // Why a content is no INI document; line counts from 1.
 inline QString iniByteOrderMark()
 {

@@ -6,7 +6,6 @@
 #include "login/messages.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace CookieFile {
 
@@ -408,26 +407,11 @@ std::optional<CookieList> parse(const QByteArray &content, QString *error)
 
 bool write(const QString &path, const CookieList &list, QString *error)
 {
-    const QString shown = QFileInfo(path).fileName();
-    LocalFile::removeSaveLeftovers(path);
-    QSaveFile file(path);
-    const auto failed = [&] {
-        if (error)
-            *error = LoginMessages::cannotWrite(shown, file.errorString());
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
     // The file holds a sign-in: owner only, also when an older copy had wider rights.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed();
-    const QByteArray content = render(list);
-    if (file.write(content) != content.size())
-        return failed();
-    if (!file.commit()) {
+    QString reason;
+    if (!LocalFile::replace(path, render(list), 0600, &reason)) {
         if (error)
-            *error = LoginMessages::cannotWrite(shown, file.errorString());
+            *error = LoginMessages::cannotWrite(QFileInfo(path).fileName(), reason);
         return false;
     }
     if (error)

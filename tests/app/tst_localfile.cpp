@@ -1,11 +1,16 @@
 // Reading and replacing the program's own files, whatever stands at their names.
 #include "app/localfile.h"
+#include "tests/support/smallfilesystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(LocalFile::ReadResult::Status)
@@ -18,7 +23,10 @@ private Q_SLOTS:
     void init();
     void readsOnlyRegularFilesWithinTheLimit_data();
     void readsOnlyRegularFilesWithinTheLimit();
-    void removesOnlyTheLeftoversOfSaves();
+    void saveLeavesEveryOtherFileAlone();
+    void failedSaveLeavesTheOldFile_data();
+    void failedSaveLeavesTheOldFile();
+    void saveKeepsRightsAndLinks();
     void moveAsideNeverReplacesABackup();
 
 private:
@@ -32,6 +40,25 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+QByteArray contentOf(const QString &path)
+{
+    return LocalFile::readRegular(path, 1 << 20).data;
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -105,37 +132,141 @@ void TestLocalFile::readsOnlyRegularFilesWithinTheLimit()
         QVERIFY(result.data.isEmpty());
 }
 
-void TestLocalFile::removesOnlyTheLeftoversOfSaves()
+void TestLocalFile::saveLeavesEveryOtherFileAlone()
 {
     const QString path = dir->filePath(QStringLiteral("cookie.txt"));
     writeFile(path, "[]");
-    const QStringList removed = {QStringLiteral("cookie.txt.AbCdEf"),
-                                 QStringLiteral("cookie.txt.zzzzzz")};
-    const QStringList kept = {
-        QStringLiteral("cookie.txt"),         QStringLiteral("cookie.txt.AbCdE1"),
-        QStringLiteral("cookie.txt.AbCdE"),   QStringLiteral("cookie.txt.AbCdEfG"),
-        QStringLiteral("cookie.txtXAbCdEf"),  QStringLiteral("config.ini.AbCdEf"),
-        QStringLiteral("xcookie.txt.AbCdEf"), QStringLiteral("cookie.txt.bak"),
-        QStringLiteral("cookie.txt.LinkEd"),  QStringLiteral("cookie.txt.Folder"),
-        QStringLiteral("cookie.txt.PipeXx"),
+    // The user's own copies, whatever their names, and what only looks like a copy.
+    const QStringList users = {
+        QStringLiteral("cookie.txt.signin"),
+        QStringLiteral("cookie.txt.AbCdEf"),
+        QStringLiteral("cookie.txt.before"),
+        QStringLiteral("config.ini.backup"),
+        QStringLiteral(".cookie.txt.varnick-save-AbCdE"),
+        QStringLiteral(".cookie.txt.varnick-save-AbCdEfG"),
+        QStringLiteral(".cookie.txt.varnick-save-AbC-Ef"),
+        QStringLiteral("cookie.txt.varnick-save-AbCdEf"),
+        QStringLiteral(".config.ini.varnick-save-AbCdEf"),
     };
-    for (const QString &name : removed + kept.mid(1, 7))
-        writeFile(dir->filePath(name), "copy");
+    for (const QString &name : users)
+        writeFile(dir->filePath(name), "mine");
+    // Copies of a save that was killed, one of them empty, and one that a
+    // running save still holds.
+    writeFile(dir->filePath(QStringLiteral(".cookie.txt.varnick-save-Zz09aB")), "[{'name'");
+    writeFile(dir->filePath(QStringLiteral(".cookie.txt.varnick-save-000000")), "");
+    const QString held = dir->filePath(QStringLiteral(".cookie.txt.varnick-save-HeLd01"));
+    writeFile(held, "[");
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    // Not regular files: never removed.
     QVERIFY(QFile::link(QStringLiteral("cookie.txt"),
-                        dir->filePath(QStringLiteral("cookie.txt.LinkEd"))));
-    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("cookie.txt.Folder")));
-    QCOMPARE(
-        ::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("cookie.txt.PipeXx"))).constData(),
-                 0600),
-        0);
+                        dir->filePath(QStringLiteral(".cookie.txt.varnick-save-LinkEd"))));
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral(".cookie.txt.varnick-save-Folder")));
 
-    LocalFile::removeSaveLeftovers(path);
-    QStringList left =
-        QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    QStringList expected = kept;
-    left.sort();
+    QString error;
+    const bool saved = LocalFile::replace(path, "[{'name': 'a', 'value': '1'}]", 0600, &error);
+    ::close(holder);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(contentOf(path), QByteArray("[{'name': 'a', 'value': '1'}]"));
+    QStringList expected = users;
+    expected << QStringLiteral("cookie.txt") << QStringLiteral(".cookie.txt.varnick-save-HeLd01")
+             << QStringLiteral(".cookie.txt.varnick-save-LinkEd")
+             << QStringLiteral(".cookie.txt.varnick-save-Folder");
     expected.sort();
-    QCOMPARE(left, expected);
+    QCOMPARE(entries(dir->path()), expected);
+    for (const QString &name : users)
+        QCOMPARE(contentOf(dir->filePath(name)), QByteArray("mine"));
+}
+
+void TestLocalFile::failedSaveLeavesTheOldFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("disk full") << "full" << QStringLiteral("磁盘空间不足");
+    QTest::newRow("read-only file system") << "readonly" << QStringLiteral("文件系统为只读");
+    QTest::newRow("folder gone") << "gone" << QStringLiteral("文件夹不存在");
+    // A rare reason keeps the system's own text.
+    QTest::newRow("file size limit")
+        << "fsize" << QStringLiteral("文件错误（%1）").arg(qt_error_string(EFBIG));
+}
+
+void TestLocalFile::failedSaveLeavesTheOldFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+
+    const QByteArray old = "[保留]\n关键词 = 手机\n开关 = 2\n";
+    QByteArray data = QByteArray(20000, 'x');
+    QString folder = dir->path();
+    std::unique_ptr<SmallFileSystem> small;
+    if (kind == QLatin1String("full") || kind == QLatin1String("readonly")) {
+        small = std::make_unique<SmallFileSystem>(dir->filePath(QStringLiteral("small")));
+        if (!small->mounted())
+            QSKIP("mounting a tmpfs needs root");
+        folder = small->path();
+    }
+    const QString path = folder + QStringLiteral("/config.ini");
+    writeFile(path, old);
+    if (kind == QLatin1String("full"))
+        QVERIFY(small->fill());
+    if (kind == QLatin1String("readonly"))
+        QCOMPARE(::mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                         MS_REMOUNT | MS_RDONLY, nullptr),
+                 0);
+    const QStringList before = entries(folder);
+    if (kind == QLatin1String("gone"))
+        folder = dir->filePath(QStringLiteral("gone"));
+
+    QString reason;
+    bool saved = false;
+    if (kind == QLatin1String("fsize")) {
+        struct rlimit limit;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        struct rlimit tight = limit;
+        tight.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        saved = LocalFile::replace(path, data, -1, &reason);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    } else {
+        saved = LocalFile::replace(folder + QStringLiteral("/config.ini"), data, -1, &reason);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(reason, error);
+    if (kind != QLatin1String("gone")) {
+        QCOMPARE(contentOf(path), old);
+        QCOMPARE(entries(folder), before);
+    }
+}
+
+void TestLocalFile::saveKeepsRightsAndLinks()
+{
+    const mode_t oldMask = ::umask(022);
+    const QString path = dir->filePath(QStringLiteral("config.ini"));
+    QString error;
+    QVERIFY2(LocalFile::replace(path, "a", -1, &error), qPrintable(error));
+    QCOMPARE(modeOf(path), 0644); // a new file: as the umask leaves it
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    QVERIFY2(LocalFile::replace(path, "b", -1, &error), qPrintable(error));
+    QCOMPARE(modeOf(path), 0640); // an old one: its own rights
+    QVERIFY2(LocalFile::replace(path, "c", 0600, &error), qPrintable(error));
+    QCOMPARE(modeOf(path), 0600); // or those asked for
+    ::umask(oldMask);
+
+    // A file kept elsewhere through a link stays there, and the link a link.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("kept")));
+    const QString kept = dir->filePath(QStringLiteral("kept/config.ini"));
+    writeFile(kept, "old");
+    const QString link = dir->filePath(QStringLiteral("linked.ini"));
+    QVERIFY(QFile::link(QStringLiteral("kept/config.ini"), link));
+    QVERIFY2(LocalFile::replace(link, "new", -1, &error), qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contentOf(kept), QByteArray("new"));
+    QCOMPARE(entries(dir->filePath(QStringLiteral("kept"))),
+             QStringList{QStringLiteral("config.ini")});
 }
 
 void TestLocalFile::moveAsideNeverReplacesABackup()

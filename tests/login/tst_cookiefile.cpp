@@ -404,7 +404,8 @@ void TestCookieFile::writeRemovesLeftoversOfEarlierSaves()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(CookieFile::fileName());
-    for (const char *name : {"cookie.txt.hGfEdC", "cookie.txt.bak", "cookie.txt.1GfEdC"}) {
+    for (const char *name : {".cookie.txt.varnick-save-hGfEdC", "cookie.txt.hGfEdC",
+                             "cookie.txt.bak", "cookie.txt.signin"}) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[{'name': 'sid', 'value': 'old'}]");
@@ -414,8 +415,9 @@ void TestCookieFile::writeRemovesLeftoversOfEarlierSaves()
              qPrintable(error));
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    QCOMPARE(left, QStringList({QStringLiteral("cookie.txt"), QStringLiteral("cookie.txt.1GfEdC"),
-                                QStringLiteral("cookie.txt.bak")}));
+    QCOMPARE(left, QStringList({QStringLiteral("cookie.txt"), QStringLiteral("cookie.txt.bak"),
+                                QStringLiteral("cookie.txt.hGfEdC"),
+                                QStringLiteral("cookie.txt.signin")}));
 }
 
 void TestCookieFile::readMissingFile()
@@ -432,7 +434,7 @@ void TestCookieFile::writeFailureReported()
     QString error;
     QVERIFY(!CookieFile::write(dir.filePath(QStringLiteral("missing/cookie.txt")),
                                one(QStringLiteral("a"), QStringLiteral("1")), &error));
-    QVERIFY2(error.startsWith(QStringLiteral("无法写入 cookie.txt")), qPrintable(error));
+    QCOMPARE(error, QStringLiteral("无法写入 cookie.txt：文件夹不存在"));
 }
 
 void TestCookieFile::concurrentReaderNeverSeesHalfFile()
