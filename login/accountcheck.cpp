@@ -7,11 +7,14 @@ namespace AccountCheck {
 
 QString verdict(const HttpResponse &response)
 {
+    // The marker is the store's own word for a lost sign-in, on an error page
+    // (a 403 asking for the code) as on any other.
+    if (response.ok && response.text().contains(marker()))
+        return LoginMessages::expired();
     const QString failure = response.failure();
     if (!failure.isEmpty())
         return LoginMessages::unchecked(failure);
-    return response.text().contains(marker()) ? LoginMessages::expired()
-                                              : LoginMessages::signedIn();
+    return LoginMessages::signedIn();
 }
 
 } // namespace AccountCheck

@@ -16,8 +16,9 @@ inline const QString marker()
 // above any order list page.
 constexpr HttpLimits limits{10000, 0, 0, 8 * 1024 * 1024};
 
-// The message for the box. A request that got no answer, or an error status
-// after redirects, is never reported as signed in; the reason is given instead.
+// The message for the box. A page that holds the marker means expired, whatever
+// its status. A request that got no answer, or an error status whose page lacks
+// the marker, is never reported as signed in; the reason is given instead.
 QString verdict(const HttpResponse &response);
 
 } // namespace AccountCheck

@@ -7,8 +7,10 @@
 #include "login/messages.h"
 #include "login/mywebengineview.h"
 #include "tests/support/fakestore.h"
+#include "tests/support/smallfilesystem.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void accountCheck_data();
     void accountCheck();
     void accountCheckWithoutSavedCookiesSendsNoHeader();
+    void savingKeepsTheUsersCopiesAndTheFileOnAFullDisk();
 };
 
 namespace {
@@ -175,6 +178,41 @@ void TestSignIn::saveBeforeSigningInKeepsASavedSignIn()
              QStringLiteral("new"));
 }
 
+void TestSignIn::savingKeepsTheUsersCopiesAndTheFileOnAFullDisk()
+{
+    const QString copy = QStringLiteral("cookie.txt.signin");
+    {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[{'name': 'sid', 'value': 'mine'}]");
+    }
+    MainWindow window;
+    window.onCookieAdd(QNetworkCookie("sid", "new"));
+    window.save_cookie();
+    QString error;
+    QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).value(QStringLiteral("sid")),
+             QStringLiteral("new"));
+    QCOMPARE(CookieFile::read(copy, &error).value(QStringLiteral("sid")), QStringLiteral("mine"));
+
+    SmallFileSystem small(QStringLiteral("small"));
+    if (!small.mounted())
+        QSKIP("mounting a tmpfs needs root");
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(small.path()));
+    writeCookieFile({{QStringLiteral("sid"), QStringLiteral("old")}});
+    const QByteArray before = CookieFile::render({{QStringLiteral("sid"), QStringLiteral("old")}});
+    const bool full = small.fill();
+    window.textBrowser->clear();
+    window.save_cookie();
+    QFile saved(CookieFile::fileName());
+    const QByteArray after = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    QVERIFY(QDir::setCurrent(home));
+    QVERIFY(full);
+    QCOMPARE(after, before);
+    QCOMPARE(window.textBrowser->toPlainText(),
+             QStringLiteral("无法写入 cookie.txt：磁盘空间不足"));
+}
+
 void TestSignIn::accountCheck_data()
 {
     QTest::addColumn<QJsonObject>("answer");
@@ -204,7 +242,12 @@ void TestSignIn::accountCheck_data()
     QTest::newRow("marker in GBK")
         << gbk << signedIn << LoginMessages::expired() << both << QString();
 
-    // An error status is no verdict: the box says the check could not be made.
+    // The marker tells whatever the status: a store that refuses the order list
+    // and asks for the code.
+    QTest::newRow("403 asking for the code")
+        << page(QStringLiteral("<form>请输入验证码</form>"), 403) << signedIn
+        << LoginMessages::expired() << both << QString();
+    // An error status without it is no verdict: the box says the check could not be made.
     QTest::newRow("error page without marker")
         << page(QStringLiteral("server error"), 500) << signedIn
         << QStringLiteral("无法检测账号状态：HTTP 状态 500") << both << QString();
