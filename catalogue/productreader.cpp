@@ -284,6 +284,70 @@ BigNumbers<char16_t> blankBigNumbers(std::u16string &buffer, const char16_t *ori
     return big;
 }
 
+int hexValue16(char16_t c)
+{
+    return c < 0x80 ? Utf8::hexValue(static_cast<char>(c)) : -1;
+}
+
+// The code unit of the escape "\\uXXXX" at text[i], or -1.
+long escapedUnit(const char16_t *text, size_t n, size_t i)
+{
+    if (i + 6 > n || text[i] != u'\\' || text[i + 1] != u'u')
+        return -1;
+    long unit = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        const int digit = hexValue16(text[k]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// RapidJSON refuses an escaped high surrogate that no escaped low one follows,
+// which JSON readers such as Python's keep as the lone code unit. The text is
+// copied with each such escape, in strings, replaced by its unit, which RapidJSON
+// passes through as it is; shortened gets the copy's offset of each, in order.
+std::u16string keepLoneSurrogates(const char16_t *text, size_t n, std::vector<size_t> *shortened)
+{
+    std::u16string copy;
+    copy.reserve(n);
+    size_t i = 0;
+    while (i < n) {
+        const char16_t c = text[i];
+        copy += c;
+        ++i;
+        if (c != u'"')
+            continue;
+        while (i < n && text[i] != u'"') {
+            if (text[i] != u'\\') {
+                copy += text[i++];
+                continue;
+            }
+            const long unit = escapedUnit(text, n, i);
+            if (unit >= 0xd800 && unit <= 0xdbff) {
+                const long next = escapedUnit(text, n, i + 6);
+                if (next >= 0xdc00 && next <= 0xdfff) {
+                    copy.append(text + i, 12);
+                    i += 12;
+                } else {
+                    shortened->push_back(copy.size());
+                    copy += static_cast<char16_t>(unit);
+                    i += 6;
+                }
+                continue;
+            }
+            // any other escape: the backslash and the character it escapes
+            copy += text[i++];
+            if (i < n)
+                copy += text[i++];
+        }
+        if (i < n)
+            copy += text[i++];
+    }
+    return copy;
+}
+
 // SAX handler for the product array: depth 1 is the array, depth 2 a product's
 // members; deeper values only need to be well formed.
 template <typename Encoding>
@@ -529,6 +593,9 @@ ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *orig
     ProductRows rows;
     BigNumbers<char16_t> bigNumbers;
     bool numbersBlanked = false;
+    std::u16string surrogatesKept; // the text with lone surrogate escapes as their units
+    std::vector<size_t> shortened;
+    const char16_t *source = original;
     for (;;) {
         rapidjson::GenericInsituStringStream<Utf16> stream(&buffer[0]);
         rapidjson::GenericReader<Utf16, Utf16> reader;
@@ -542,23 +609,38 @@ ProductReader::Products readInPlace(std::u16string &buffer, const char16_t *orig
         rows.clear();
         // Rare: read once more, with the buffer as it was and the big numbers blanked.
         if (result.Code() == rapidjson::kParseErrorNumberTooBig && !numbersBlanked) {
-            buffer.assign(original, buffer.size());
-            bigNumbers = blankBigNumbers(buffer, original);
+            buffer.assign(source, buffer.size());
+            bigNumbers = blankBigNumbers(buffer, source);
             numbersBlanked = true;
             continue;
         }
+        // Rare too: read once more with the lone surrogates kept (and the big
+        // numbers blanked again if they were).
+        if (result.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid &&
+            source == original) {
+            surrogatesKept = keepLoneSurrogates(original, buffer.size(), &shortened);
+            source = surrogatesKept.data();
+            buffer = surrogatesKept;
+            if (numbersBlanked)
+                bigNumbers = blankBigNumbers(buffer, source);
+            continue;
+        }
+        // An error's place in the text as it was given.
+        const auto placeOf = [&shortened](size_t offset) {
+            const auto before = std::lower_bound(shortened.begin(), shortened.end(), offset);
+            return static_cast<qint64>(offset + 5 * size_t(before - shortened.begin())) + 1;
+        };
         ProductReader::Products products;
         products.found = true;
         if (result.IsError()) {
-            products.error =
-                result.Code() == rapidjson::kParseErrorTermination
-                    ? handler.refusal()
-                    : CatalogueMessages::jsonError(static_cast<qint64>(result.Offset()) + 1,
-                                                   parseErrorText(result.Code()));
+            products.error = result.Code() == rapidjson::kParseErrorTermination
+                                 ? handler.refusal()
+                                 : CatalogueMessages::jsonError(placeOf(result.Offset()),
+                                                                parseErrorText(result.Code()));
         } else {
             // The reader stops at a NUL character as at the end of the text.
             products.error = CatalogueMessages::jsonError(
-                static_cast<qint64>(stream.Tell()) + 1,
+                placeOf(stream.Tell()),
                 parseErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
         }
         return products;

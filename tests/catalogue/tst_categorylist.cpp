@@ -25,6 +25,7 @@ private Q_SLOTS:
     void readsKeptProducts();
     void refusesWhatIsNotAnArrayOfObjects_data();
     void refusesWhatIsNotAnArrayOfObjects();
+    void errorAfterLoneSurrogateIsPlacedInTheText();
     void convertsMemberValues_data();
     void convertsMemberValues();
     void nestedObjectEndsTheCut();
@@ -386,6 +387,42 @@ void TestCategoryList::readsKeptProducts_data()
         << QStringLiteral("[{\"applyId\":0,\"x\":") + QString(900, QLatin1Char('[')) +
                QString(900, QLatin1Char(']')) + QStringLiteral("}]")
         << QStringList() << 1;
+    // Lone surrogate escapes read as Python's json reads them: the unit stays,
+    // and the category keeps its other products.
+    const auto units = [](std::initializer_list<ushort> codes) {
+        QString text;
+        for (ushort code : codes)
+            text += QChar(code);
+        return text;
+    };
+    const struct
+    {
+        const char *row;
+        QString escaped;
+        QString read;
+    } lone[] = {
+        {"lone high surrogate", QStringLiteral("a\\ud800b"),
+         QStringLiteral("a") + units({0xd800}) + QStringLiteral("b")},
+        {"emoji cut in half", QStringLiteral("手机\\ud83d"),
+         QStringLiteral("手机") + units({0xd83d})},
+        {"reversed pair", QStringLiteral("\\ude00\\ud83d"), units({0xde00, 0xd83d})},
+        {"high before a pair", QStringLiteral("\\ud83d\\ud83d\\ude00"),
+         units({0xd83d, 0xd83d, 0xde00})},
+        {"high before other escapes", QStringLiteral("\\udbff\\n\\\\ud800"),
+         units({0xdbff}) + QStringLiteral("\n\\ud800")},
+        {"lone low surrogate", QStringLiteral("\\udc00"), units({0xdc00})},
+    };
+    for (const auto &l : lone) {
+        QTest::newRow(l.row) << QLatin1Char('[') + product(zero, a) + QLatin1Char(',') +
+                                    product(zero, l.escaped) + QLatin1Char(',') + product(zero, b) +
+                                    QLatin1Char(']')
+                             << QStringList{a, l.read, b} << 0;
+    }
+    QTest::newRow("lone surrogate and a number too big")
+        << QLatin1Char('[') +
+               product(zero, QStringLiteral("\\ud800"), {QStringLiteral("\"extra\":1e400")}) +
+               QLatin1Char(',') + product(QStringLiteral("1e400"), a) + QLatin1Char(']')
+        << QStringList{units({0xd800})} << 0;
     QTest::newRow("names only count at the product's own level")
         << "[{\"applyId\":0,\"x\":{\"productName\":\"n\",\"refPrice\":\"1\",\"totalCopyNumSum\":1,"
            "\"sellPoint\":\"s\",\"productImg400\":\"i\",\"productId\":1}}]"
@@ -452,6 +489,18 @@ void TestCategoryList::refusesWhatIsNotAnArrayOfObjects()
     // The bytes are refused with the same words, counting characters.
     const QString byBytes = differences(readUtf8(json), products);
     QVERIFY2(byBytes.isEmpty(), qPrintable(byBytes));
+}
+
+void TestCategoryList::errorAfterLoneSurrogateIsPlacedInTheText()
+{
+    // The same length with an ordinary escape: the same place.
+    const auto errorOf = [](const char *escape) {
+        return CategoryList::readProducts(QStringLiteral("[{\"productName\":\"%1\",\"x\":tru}]")
+                                              .arg(QLatin1String(escape)))
+            .error;
+    };
+    QCOMPARE(errorOf("\\ud800\\ud800"), errorOf("\\u0041\\u0041"));
+    QVERIFY(!errorOf("\\ud800\\ud800").isEmpty());
 }
 
 void TestCategoryList::convertsMemberValues_data()
