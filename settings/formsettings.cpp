@@ -1,6 +1,7 @@
 #include "settings/formsettings.h"
 
 #include "app/inidocument.h"
+#include "app/localfile.h"
 #include "settings/messages.h"
 
 #include <QStringList>
@@ -54,12 +55,11 @@ QString decodeKeywords(const QString &value)
     return text;
 }
 
-int longestLine(const QString &text)
+// The first n characters of the line at from, which is longer, without the
+// high half of a pair.
+int cutAt(const QString &text, int from, int n)
 {
-    int longest = 0;
-    for (const QStringRef &line : text.splitRef(lineBreak))
-        longest = qMax(longest, line.size());
-    return longest;
+    return text.at(from + n - 1).isHighSurrogate() ? n - 1 : n;
 }
 
 // An optional sign and ASCII digits, nothing else. The value beyond int's
@@ -125,6 +125,11 @@ QString renderCategories(const Categories::States &states)
 
 } // namespace
 
+// Written at most three bytes for each character ('%' two, a pair four), so
+// both boxes at their limit fit in what is read.
+static_assert(2 * 3 * ConfigFile::keywordBoxLimit + 1024 <= LocalFile::configLimit,
+              "config.ini as written must stay readable");
+
 bool FormSettings::operator==(const FormSettings &o) const
 {
     return includeKeywords == o.includeKeywords && includeSwitch == o.includeSwitch &&
@@ -133,6 +138,39 @@ bool FormSettings::operator==(const FormSettings &o) const
 }
 
 namespace ConfigFile {
+
+bool fitKeywords(QString *text)
+{
+    const QString &in = *text;
+    if (in.size() <= keywordLimit)
+        return false;
+    QString out;
+    bool cut = false;
+    int start = 0;
+    for (;;) {
+        int end = in.indexOf(lineBreak, start);
+        if (end < 0)
+            end = in.size();
+        const int length = end - start;
+        const int kept = length > keywordLimit ? cutAt(in, start, keywordLimit) : length;
+        const int separator = start == 0 ? 0 : 1;
+        if (out.size() + separator + kept > keywordBoxLimit) {
+            cut = true;
+            break;
+        }
+        if (separator)
+            out += lineBreak;
+        out += in.midRef(start, kept);
+        cut = cut || kept < length;
+        if (end == in.size())
+            break;
+        start = end + 1;
+    }
+    if (!cut)
+        return false;
+    *text = out;
+    return true;
+}
 
 QByteArray render(const FormSettings &settings, const QByteArray &eol)
 {
@@ -157,8 +195,12 @@ FormSettings parse(const QByteArray &content, QString *error)
         return settings;
     }
 
-    if (document->sections().isEmpty() && content.trimmed().isEmpty())
-        problem = SettingsMessages::fileEmpty();
+    // An empty file holds nothing to lose, like a missing one.
+    if (content.trimmed().isEmpty()) {
+        if (error)
+            error->clear();
+        return settings;
+    }
 
     // Each value on its own: one that is missing or malformed keeps the
     // form's initial state and leaves the others alone.
@@ -178,11 +220,10 @@ FormSettings parse(const QByteArray &content, QString *error)
         if (!value) {
             why = SettingsMessages::valueMissing(section, keyKeywords);
         } else {
-            const QString text = decodeKeywords(*value);
-            if (longestLine(text) <= keywordLimit)
-                target = text;
-            else
-                why = SettingsMessages::keywordTooLong(section, keywordLimit);
+            // One line too long costs only its own end, never the other lines.
+            target = decodeKeywords(*value);
+            if (fitKeywords(&target))
+                why = SettingsMessages::keywordsTooLong(section, keywordLimit, keywordBoxLimit);
         }
         if (problem.isEmpty())
             problem = why;

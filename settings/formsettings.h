@@ -33,9 +33,17 @@ inline const QString fileName()
 // The exact written form; eol is the platform's line end.
 QByteArray render(const FormSettings &settings, const QByteArray &eol);
 
-// The longest keyword read back, in characters: laying out one longer line in
-// the narrow keyword box would hold up the window's start for seconds.
+// What a keyword box holds, in characters: one keyword line, and the whole box.
+// Laying out more in the narrow box would hold up the window's start; with them
+// the file stays below LocalFile::configLimit, so that it is always read back.
 constexpr int keywordLimit = 1024;
+constexpr int keywordBoxLimit = 40000;
+
+// Cuts a keyword box's text (lines separated by '\n') to the limits: each
+// longer line to its first keywordLimit characters, then the lines that end
+// past keywordBoxLimit are left out. A surrogate pair is never split. True when
+// anything was cut.
+bool fitKeywords(QString *text);
 
 // Reads config.ini's content. Every value that is missing or of the wrong form
 // takes the form's initial state; *error is empty when all were read, else

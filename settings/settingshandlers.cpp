@@ -9,7 +9,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QVector>
 
@@ -91,6 +90,18 @@ void MainWindow::load_settings()
 
 void MainWindow::save_settings()
 {
+    // The boxes hold no more than the file gives back and the window lays out
+    // quickly. Setting the cut text runs this slot again, which saves it.
+    for (QTextEdit *box : {textEdit, textEdit_2}) {
+        QString text = box->toPlainText();
+        if (ConfigFile::fitKeywords(&text)) {
+            printf(SettingsMessages::keywordsCut(ConfigFile::keywordLimit,
+                                                 ConfigFile::keywordBoxLimit));
+            box->setPlainText(text);
+            box->moveCursor(QTextCursor::End);
+            return;
+        }
+    }
     // A filter without keywords is off. Unchecking its box runs this slot
     // again, nested; that inner call writes the file whole before this one goes on.
     if (textEdit->toPlainText().isEmpty())
@@ -115,10 +126,9 @@ void MainWindow::save_settings()
         }
         m_configRejected = false;
     }
-    LocalFile::removeSaveLeftovers(ConfigFile::fileName());
-    QSaveFile file(ConfigFile::fileName());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(ConfigFile::render(settings, platformLineEnd())) < 0 || !file.commit())
-        return failed(SettingsMessages::configSaveFailed(file.errorString()));
+    QString error;
+    if (!LocalFile::replace(ConfigFile::fileName(), ConfigFile::render(settings, platformLineEnd()),
+                            -1, &error))
+        return failed(SettingsMessages::configSaveFailed(error));
     m_configSaveFailing = false;
 }

@@ -1,3 +1,4 @@
+#include "app/localfile.h"
 #include "settings/formsettings.h"
 
 #include <QtTest>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void parse();
     void wrongFormFallsBackAlone_data();
     void wrongFormFallsBackAlone();
+    void whatIsWrittenIsReadBackWhole();
 };
 
 void TestConfigFile::render_data()
@@ -217,8 +219,10 @@ void TestConfigFile::parse_data()
     QTest::newRow("switch on with empty keywords loads as it is")
         << baseWith("关键词 = 手机,耳机", "关键词 =") << switchWithoutKeywords << true << QString();
 
-    QTest::newRow("empty content")
-        << QByteArray() << FormSettings() << false << QStringLiteral("文件为空");
+    // Nothing to lose: read as the defaults, like a missing file, and said nowhere.
+    QTest::newRow("empty content") << QByteArray() << FormSettings() << true << QString();
+    QTest::newRow("blank lines only")
+        << QByteArray("\n \r\n\t\n") << FormSettings() << true << QString();
 
     FormSettings noExclude = baseSettings();
     noExclude.excludeKeywords = FormSettings().excludeKeywords;
@@ -245,7 +249,12 @@ void TestConfigFile::parse_data()
     QTest::newRow("non-UTF-8 bytes")
         << baseWith("关键词 = 壳", "关键词 = \xBF\xC7") << FormSettings() << false
         << QStringLiteral("第 69 个字节处不是有效的 UTF-8");
-    // One keyword too long to lay out quickly: that value alone falls back.
+    // Past a box's limits only what lies beyond is lost: the other lines and
+    // values are read.
+    const QString tooLongFor =
+        QStringLiteral("[排除] 中的关键词超过上限（每个 1024 个字符，共 %1 个字符），"
+                       "多出的部分未读取")
+            .arg(ConfigFile::keywordBoxLimit);
     FormSettings longKeyword = baseSettings();
     longKeyword.excludeKeywords =
         QStringLiteral("壳\n") + QString(ConfigFile::keywordLimit, QChar(0x58f3));
@@ -253,9 +262,31 @@ void TestConfigFile::parse_data()
         << baseWith("关键词 = 壳",
                     "关键词 = 壳," + QString(ConfigFile::keywordLimit, QChar(0x58f3)).toUtf8())
         << longKeyword << true << QString();
-    QTest::newRow("keyword one over the limit")
-        << baseWith("关键词 = 壳", "关键词 = 壳," + QByteArray(ConfigFile::keywordLimit + 1, 'x'))
-        << noExclude << false << QStringLiteral("[排除] 中有一个关键词超过 1024 个字符");
+    FormSettings cutKeyword = baseSettings();
+    cutKeyword.excludeKeywords = QStringLiteral("壳\n") +
+                                 QString(ConfigFile::keywordLimit, QLatin1Char('x')) +
+                                 QStringLiteral("\n手机");
+    QTest::newRow("keyword one over the limit, between others")
+        << baseWith("关键词 = 壳",
+                    "关键词 = 壳," + QByteArray(ConfigFile::keywordLimit + 1, 'x') + ",手机")
+        << cutKeyword << false << tooLongFor;
+    // 😀 is two characters: a pair across the limit is left out whole.
+    FormSettings cutPair = baseSettings();
+    cutPair.excludeKeywords = QString(ConfigFile::keywordLimit - 1, QLatin1Char('x'));
+    QTest::newRow("pair across the line limit")
+        << baseWith("关键词 = 壳", "关键词 = " + QByteArray(ConfigFile::keywordLimit - 1, 'x') +
+                                       "\xF0\x9F\x98\x80")
+        << cutPair << false << tooLongFor;
+    // 10 characters and a line break each: the lines that end past the box's
+    // limit are left out.
+    QString lines;
+    for (int i = 0; i < ConfigFile::keywordBoxLimit / 11 + 10; ++i)
+        lines += QStringLiteral("关键词%1,").arg(i, 7, 10, QLatin1Char('0'));
+    FormSettings fullBox = baseSettings();
+    fullBox.excludeKeywords = lines.left(ConfigFile::keywordBoxLimit / 11 * 11 - 1);
+    fullBox.excludeKeywords.replace(QLatin1Char(','), QLatin1Char('\n'));
+    QTest::newRow("box over its limit")
+        << baseWith("关键词 = 壳", "关键词 = " + lines.toUtf8()) << fullBox << false << tooLongFor;
     QTest::newRow("line of no kind") << baseWith("开关 = 7", "开关 7") << FormSettings() << false
                                      << QStringLiteral("第 7 行既不是节标题也不是设置");
 }
@@ -350,6 +381,97 @@ void TestConfigFile::wrongFormFallsBackAlone()
     QString error = wellFormed ? QStringLiteral("unchanged") : QString();
     QCOMPARE(ConfigFile::parse(baseWith(line, replacement), &error), expected);
     QCOMPARE(error.isEmpty(), wellFormed);
+}
+
+// Any state the boxes can hold, written and read: nothing refused or lost. States
+// without what the file form drops (commas, outer blanks) come back exactly; all
+// others come back as the next save writes them again.
+void TestConfigFile::whatIsWrittenIsReadBackWhole()
+{
+    const QStringList pieces = {
+        QStringLiteral("手机"),   QStringLiteral("a"),
+        QStringLiteral("%"),      QStringLiteral("%%"),
+        QStringLiteral("%(x)s"),  QStringLiteral("😀"),
+        QStringLiteral(" "),      QStringLiteral("\t"),
+        QStringLiteral("#"),      QStringLiteral(";"),
+        QStringLiteral("["),      QStringLiteral("]"),
+        QStringLiteral("="),      QStringLiteral(":"),
+        QStringLiteral("\\"),     QStringLiteral("\""),
+        QStringLiteral("\u00a0"), QStringLiteral("\u3000"),
+        QStringLiteral("\ufeff"), QStringLiteral("\u2028"),
+        QStringLiteral("\u0085"), QStringLiteral("\v"),
+        QString(QChar(0)),        QStringLiteral("\n"),
+        QStringLiteral("\r\n"),   QStringLiteral("\r"),
+        QStringLiteral(","),      QString(ConfigFile::keywordLimit, QChar(0x58f3))};
+    QRandomGenerator random(18);
+    const auto box = [&](int size, bool exact) {
+        QString text;
+        if (!exact) {
+            while (text.size() < size)
+                text += pieces.at(random.bounded(pieces.size()));
+            ConfigFile::fitKeywords(&text);
+            return text;
+        }
+        // Without what the file form drops: commas, CR, blanks at either end.
+        while (text.size() + 4 < size) {
+            const QString piece = pieces.at(random.bounded(pieces.size()));
+            if (!piece.contains(QLatin1Char(',')) && !piece.contains(QLatin1Char('\r')) &&
+                piece.size() < 3)
+                text += piece;
+        }
+        return size == 0 ? text : QLatin1Char('<') + text + QLatin1Char('>');
+    };
+    // From empty boxes to boxes at their limit, of the widest characters too.
+    const int sizes[] = {0, 1, 10, 300, 5000, ConfigFile::keywordBoxLimit};
+    QVector<FormSettings> states;
+    for (int size : sizes) {
+        for (bool exact : {true, false}) {
+            FormSettings state;
+            state.includeKeywords = box(size, exact);
+            state.excludeKeywords = box(size, exact);
+            state.includeSwitch = int(random.bounded(3));
+            state.excludeSwitch = 2 - state.includeSwitch;
+            state.sortId = random.bounded(2) ? -2 : -3;
+            for (int &category : state.categories)
+                category = int(random.bounded(3));
+            states << state;
+        }
+    }
+    FormSettings widest;
+    QString percents(ConfigFile::keywordBoxLimit, QLatin1Char('%'));
+    QString wide(ConfigFile::keywordBoxLimit, QChar(0x58f3));
+    for (int i = ConfigFile::keywordLimit; i < ConfigFile::keywordBoxLimit;
+         i += ConfigFile::keywordLimit + 1) {
+        percents[i] = QLatin1Char('\n');
+        wide[i] = QLatin1Char('\n');
+    }
+    widest.includeKeywords = percents;
+    widest.excludeKeywords = wide;
+    QVERIFY(!ConfigFile::fitKeywords(&widest.includeKeywords));
+    QVERIFY(!ConfigFile::fitKeywords(&widest.excludeKeywords));
+    states << widest;
+
+    for (const FormSettings &state : states) {
+        QString inInclude = state.includeKeywords;
+        QString inExclude = state.excludeKeywords;
+        QVERIFY(!ConfigFile::fitKeywords(&inInclude) && !ConfigFile::fitKeywords(&inExclude));
+        const bool exact = !state.includeKeywords.contains(QLatin1Char(',')) &&
+                           !state.includeKeywords.contains(QLatin1Char('\r')) &&
+                           (state.includeKeywords.startsWith(QLatin1Char('<')) || state == widest);
+        for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
+            const QByteArray file = ConfigFile::render(state, eol);
+            QVERIFY2(file.size() <= LocalFile::configLimit, QByteArray::number(file.size()));
+            QString error = QStringLiteral("unchanged");
+            const FormSettings read = ConfigFile::parse(file, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            if (exact)
+                QVERIFY(read == state);
+            else
+                QCOMPARE(ConfigFile::render(
+                             ConfigFile::parse(ConfigFile::render(read, eol), nullptr), eol),
+                         ConfigFile::render(read, eol));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

@@ -1,7 +1,9 @@
 // config.ini as the main window reads and writes it.
+#include "app/localfile.h"
 #include "app/main.h"
 #include "catalogue/productlist.h"
 #include "settings/formsettings.h"
+#include "tests/support/smallfilesystem.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void startingWithoutFileShowsFormStateAndWritesNothing();
     void startingLeavesFileUntouched();
     void unreadableFileFallsBackAndIsLeftAlone();
+    void emptyFileIsSimplyRewritten();
     void everyChangeRewritesTheFile();
     void emptyKeywordBoxUnchecksItsFilter();
     void partialCategoryRoundTrips();
@@ -32,7 +35,10 @@ private Q_SLOTS:
     void rejectedFileIsKeptAsideAtTheFirstSave_data();
     void rejectedFileIsKeptAsideAtTheFirstSave();
     void earlierBackupIsNeverReplaced();
+    void longKeywordCostsOnlyItsEnd();
+    void inputBeyondTheBoxIsCutAndReadBackWhole();
     void saveRemovesOnlyItsOwnLeftovers();
+    void fullDiskLeavesTheFileAndSaysSo();
     void windowFileAndFilterShareTheFormValues();
 };
 
@@ -46,12 +52,25 @@ QByteArray readConfig()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void writeFile(const QString &name, const QByteArray &content)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
 void writeConfig(const QByteArray &content)
 {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
+    writeFile(file, content);
 }
+
+// Works in another folder for as long as it lives.
+struct WorkingFolder
+{
+    explicit WorkingFolder(const QString &path) { QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(home); }
+    const QString home = QDir::currentPath();
+};
 
 QByteArray config(const char *include, int on, const char *exclude, int off, int sort,
                   const char *categories)
@@ -127,6 +146,20 @@ void TestSettingsWindow::unreadableFileFallsBackAndIsLeftAlone()
     QVERIFY(window.textEdit->toPlainText().isEmpty());
     QCOMPARE(window.buttonGroup->checkedId(), -3);
     QCOMPARE(readConfig(), content);
+}
+
+void TestSettingsWindow::emptyFileIsSimplyRewritten()
+{
+    writeConfig(QByteArray());
+    MainWindow window;
+    QVERIFY(window.textBrowser->toPlainText().isEmpty());
+    QCOMPARE(window.buttonGroup->checkedId(), -3);
+    QVERIFY(window.checkBox_7->isChecked());
+    window.checkBox_4->setChecked(false);
+    QCOMPARE(readConfig(), config("", 0, "", 0, -3, "[0, 2, 2, 2]"));
+    QCOMPARE(QDir().entryList({QStringLiteral("config.ini*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList{file});
+    QVERIFY(window.textBrowser->toPlainText().isEmpty());
 }
 
 void TestSettingsWindow::everyChangeRewritesTheFile()
@@ -225,13 +258,8 @@ void TestSettingsWindow::rejectedFileIsKeptAsideAtTheFirstSave_data()
         << QStringLiteral("文件以字节顺序标记（BOM）开头");
     QTest::newRow("duplicate key")
         << "file" << QByteArray(good + "[排序]\n方式 = -3\n") << QStringLiteral("节重复");
-    QTest::newRow("empty") << "file" << QByteArray() << QStringLiteral("文件为空");
     QTest::newRow("garbled") << "file" << QByteArray("\x93\xfa\x96\x7b\x8c\xea")
                              << QStringLiteral("第 1 个字节处不是有效的 UTF-8");
-    // would take minutes to lay out in the keyword box
-    QTest::newRow("keyword of 200 KB")
-        << "file" << config(QByteArray(200 * 1024, 'x').constData(), 2, "", 0, -2, "[2, 2, 2, 2]")
-        << QStringLiteral("超过 1024 个字符");
     QTest::newRow("keyword of 1 MB")
         << "file" << config(QByteArray(1024 * 1024, 'x').constData(), 2, "", 0, -2, "[2, 2, 2, 2]")
         << QStringLiteral("config.ini 超过 256 KB，未读取");
@@ -308,20 +336,102 @@ void TestSettingsWindow::earlierBackupIsNeverReplaced()
     QCOMPARE(kept.readAll(), QByteArray("[保留]\n关键词 = a\n关键词 = b\n"));
 }
 
+void TestSettingsWindow::longKeywordCostsOnlyItsEnd()
+{
+    const QByteArray longLine(200 * 1024, 'x');
+    const QByteArray before =
+        config(("手机," + longLine + ",耳机").constData(), 2, "", 0, -2, "[2, 2, 2, 2]");
+    writeConfig(before);
+    MainWindow window;
+    const QString kept = QStringLiteral("手机\n") +
+                         QString(ConfigFile::keywordLimit, QLatin1Char('x')) +
+                         QStringLiteral("\n耳机");
+    QCOMPARE(window.textEdit->toPlainText(), kept);
+    QVERIFY(window.checkBox->isChecked());
+    QCOMPARE(window.buttonGroup->checkedId(), -2);
+    QCOMPARE(window.textBrowser->toPlainText().count(QStringLiteral("超过上限")), 1);
+
+    // the first change keeps the file as it was beside, and the filter stays on
+    window.checkBox_4->setChecked(false);
+    QCOMPARE(LocalFile::readRegular(QStringLiteral("config.ini.bak"), 1 << 20).data, before);
+    QCOMPARE(readConfig(),
+             config(kept.toUtf8().replace('\n', ',').constData(), 2, "", 0, -2, "[0, 2, 2, 2]"));
+}
+
+void TestSettingsWindow::inputBeyondTheBoxIsCutAndReadBackWhole()
+{
+    MainWindow window;
+    // both boxes as full as they get, of the characters written widest
+    QString wide;
+    for (int line = 0; wide.size() < ConfigFile::keywordBoxLimit; ++line)
+        wide += QString(line % 2 ? 1000 : 20, QChar(line % 3 ? 0x58f3 : '%')) + QLatin1Char('\n');
+    QString pasted = wide;
+    const bool cut = ConfigFile::fitKeywords(&wide);
+    QVERIFY(cut);
+    window.textEdit->setPlainText(pasted);
+    window.textEdit_2->setPlainText(pasted);
+    QCOMPARE(window.textEdit->toPlainText(), wide);
+    QCOMPARE(window.textEdit_2->toPlainText(), wide);
+    const QString said = QStringLiteral("关键词过长：每个关键词最多 1024 个字符，每栏最多 %1 "
+                                        "个字符，多出的部分已删除")
+                             .arg(ConfigFile::keywordBoxLimit);
+    QCOMPARE(window.textBrowser->toPlainText(), said + QLatin1Char('\n') + said);
+    // one line too long, typed into a box within its limit
+    window.textEdit->setPlainText(QStringLiteral("手机\n") +
+                                  QString(ConfigFile::keywordLimit + 5, QLatin1Char('y')));
+    QCOMPARE(window.textEdit->toPlainText(),
+             QStringLiteral("手机\n") + QString(ConfigFile::keywordLimit, QLatin1Char('y')));
+    window.textEdit->setPlainText(wide);
+
+    QVERIFY(readConfig().size() > 200 * 1024);
+    MainWindow again;
+    QVERIFY(again.textBrowser->toPlainText().isEmpty());
+    QCOMPARE(again.textEdit->toPlainText(), wide);
+    QCOMPARE(again.textEdit_2->toPlainText(), wide);
+}
+
 void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()
 {
-    // what a save killed between linking its copy and renaming it leaves
-    for (const char *name : {"config.ini.QxWbTz", "config.ini.bak", "config.ini.Qx1bTz"}) {
-        QFile f(QString::fromLatin1(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[保留]\n");
-    }
+    // The user's copies, one with the six letters of a temporary name.
+    const QStringList users = {
+        QStringLiteral("config.ini.backup"), QStringLiteral("config.ini.before"),
+        QStringLiteral("config.ini.QxWbTz"), QStringLiteral("config.ini.bak")};
+    for (const QString &name : users)
+        writeFile(name, "[保留]\n");
+    // what a save killed before renaming its copy leaves
+    writeFile(QStringLiteral(".config.ini.varnick-save-QxWbTz"), "[保留]\n");
     MainWindow window;
     window.checkBox_4->setChecked(false);
-    QVERIFY(!QFileInfo::exists(QStringLiteral("config.ini.QxWbTz")));
-    QVERIFY(QFileInfo::exists(QStringLiteral("config.ini.bak")));
-    QVERIFY(QFileInfo::exists(QStringLiteral("config.ini.Qx1bTz")));
-    QCOMPARE(readConfig(), config("", 0, "", 0, -3, "[0, 2, 2, 2]"));
+    QTest::keyClicks(window.textEdit, QStringLiteral("ab"));
+    QCOMPARE(readConfig(), config("ab", 0, "", 0, -3, "[0, 2, 2, 2]"));
+    QStringList left = QDir().entryList({QStringLiteral("*config.ini*")},
+                                        QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList expected = users;
+    expected << file;
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    for (const QString &name : users)
+        QCOMPARE(LocalFile::readRegular(name, 100).data, QByteArray("[保留]\n"));
+}
+
+void TestSettingsWindow::fullDiskLeavesTheFileAndSaysSo()
+{
+    SmallFileSystem small(QStringLiteral("small"));
+    if (!small.mounted())
+        QSKIP("mounting a tmpfs needs root");
+    MainWindow window;
+    const WorkingFolder inSmall(small.path());
+    const QByteArray before = config("手机", 2, "", 0, -2, "[2, 2, 2, 2]");
+    writeConfig(before);
+    QVERIFY(small.fill());
+    window.checkBox_4->setChecked(false);
+    QTest::keyClicks(window.textEdit, QStringLiteral("ab"));
+    QCOMPARE(readConfig(), before);
+    QCOMPARE(window.textBrowser->toPlainText(),
+             QStringLiteral("config.ini 保存失败：磁盘空间不足"));
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{file, QStringLiteral("filler")}));
 }
 
 // What the window shows is what config.ini gets and what the product list's
