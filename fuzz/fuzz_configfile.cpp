@@ -1,7 +1,11 @@
 // config.ini: the six values written and read back. Two kinds of input, told
-// apart by the first byte: a file, whose values are read, written and must read
-// back as read; or six values of the form's range, which must read back as
-// the form gives them (line breaks and commas split keywords, outer blanks go).
+// apart by the first byte: a file, whose values are read within the keyword
+// boxes' limits, written and must read back as read; or six values of the form's
+// range, the keywords cut to the boxes' limits as the window cuts them (now and
+// then far past them), which must read back as the form gives them (line breaks
+// and commas split keywords, outer blanks go). Whatever is written stays within
+// what is read of the file.
+#include "app/localfile.h"
 #include "fuzzcheck.h"
 #include "settings/formsettings.h"
 
@@ -42,6 +46,8 @@ void checkReadsBack(const FormSettings &written, const FormSettings &expected)
 {
     for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
         const QByteArray file = ConfigFile::render(written, eol);
+        FUZZ_CHECK(file.size() <= LocalFile::configLimit,
+                   QStringLiteral("%1 bytes written").arg(file.size()));
         QString error;
         const FormSettings read = ConfigFile::parse(file, &error);
         FUZZ_CHECK(error.isEmpty(), error + QLatin1Char(' ') + FuzzCheck::shown(file));
@@ -51,10 +57,21 @@ void checkReadsBack(const FormSettings &written, const FormSettings &expected)
     }
 }
 
+bool withinLimits(QString text)
+{
+    return !ConfigFile::fitKeywords(&text);
+}
+
 QString keywords(FuzzedDataProvider &input)
 {
     const std::string bytes = input.ConsumeRandomLengthString(256);
-    return QString::fromUtf8(bytes.data(), int(bytes.size()));
+    const QString piece = QString::fromUtf8(bytes.data(), int(bytes.size()));
+    // Now and then the piece pasted over and over, up to twice what a box holds.
+    const int most = 2 * ConfigFile::keywordBoxLimit / qMax(1, piece.size()) + 1;
+    QString text =
+        input.ConsumeBool() ? piece : piece.repeated(input.ConsumeIntegralInRange(1, most));
+    ConfigFile::fitKeywords(&text);
+    return text;
 }
 
 } // namespace
@@ -66,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (data[0] & 1) {
         const QByteArray content(reinterpret_cast<const char *>(data + 1), int(size - 1));
         const FormSettings read = ConfigFile::parse(content, nullptr);
+        FUZZ_CHECK(withinLimits(read.includeKeywords) && withinLimits(read.excludeKeywords),
+                   QStringLiteral("keywords past the limits read from ") +
+                       FuzzCheck::shown(content));
         checkReadsBack(read, read);
         return 0;
     }
