@@ -192,8 +192,10 @@ void removeSaveLeftovers(const QString &path)
         // A save holds a lock on its copy until it is renamed: a copy that can
         // be locked belongs to a save that ended without renaming it.
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
-        Fd copy{
-            ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        Fd copy{::open(name.constData(), O_RDONLY | flags)};
+        if (copy.fd < 0 && errno == EACCES) // a copy of a file without read rights
+            copy.fd = ::open(name.constData(), O_WRONLY | flags);
         struct stat info;
         if (copy.fd >= 0 && ::fstat(copy.fd, &info) == 0 && S_ISREG(info.st_mode) &&
             ::flock(copy.fd, LOCK_EX | LOCK_NB) == 0)
@@ -249,12 +251,6 @@ bool replace(const QString &path, const QByteArray &data, int mode, QString *err
         return failedWithCopy(errno);
     if (::rename(copyName.constData(), targetName.constData()) != 0)
         return failedWithCopy(errno);
-    // The new name itself lasts only once the folder is synced; the file is
-    // already whole either way, so a failure here is not the save's.
-    Fd folder{::open(QFile::encodeName(info.absolutePath()).constData(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0)
-        ::fsync(folder.fd);
     return true;
 }
 
