@@ -68,24 +68,25 @@ const CurlLibrary &curl()
             library.problem = dlerror();
             return library;
         }
-        library.loaded = resolve(handle, "curl_global_init", &library.global_init) &&
-                         resolve(handle, "curl_easy_cleanup", &library.easy_cleanup) &&
-                         resolve(handle, "curl_easy_getinfo", &library.easy_getinfo) &&
-                         resolve(handle, "curl_easy_init", &library.easy_init) &&
-                         resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
-                         resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
-                         resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
-                         resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
-                         resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
-                         resolve(handle, "curl_multi_init", &library.multi_init) &&
-                         resolve(handle, "curl_multi_perform", &library.multi_perform) &&
-                         resolve(handle, "curl_multi_poll", &library.multi_poll) &&
-                         resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle) &&
-                         resolve(handle, "curl_url", &library.url) &&
-                         resolve(handle, "curl_url_cleanup", &library.url_cleanup) &&
-                         resolve(handle, "curl_url_get", &library.url_get) &&
-                         resolve(handle, "curl_url_set", &library.url_set) &&
-                         resolve(handle, "curl_free", &library.free);
+        library.loaded =
+            resolve(handle, "curl_global_init", &library.global_init) &&
+            resolve(handle, "curl_easy_cleanup", &library.easy_cleanup) &&
+            resolve(handle, "curl_easy_getinfo", &library.easy_getinfo) &&
+            resolve(handle, "curl_easy_init", &library.easy_init) &&
+            resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
+            resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
+            resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
+            resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
+            resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
+            resolve(handle, "curl_multi_init", &library.multi_init) &&
+            resolve(handle, "curl_multi_perform", &library.multi_perform) &&
+            resolve(handle, "curl_multi_poll", &library.multi_poll) &&
+            resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle) &&
+            resolve(handle, "curl_url", &library.url) &&
+            resolve(handle, "curl_url_cleanup", &library.url_cleanup) &&
+            resolve(handle, "curl_url_get", &library.url_get) &&
+            resolve(handle, "curl_url_set", &library.url_set) &&
+            resolve(handle, "curl_free", &library.free);
         if (!library.loaded) {
             library.problem = QByteArrayLiteral("libcurl.so.4 lacks a function");
             return library;
@@ -362,7 +363,7 @@ HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
     request.limits = limits;
     const StoreHosts &hosts = StoreHosts::current();
     request.caFile = hosts.ca_file;
-    request.cookieHosts = QStringList{hosts.signin_host, hosts.auth_host, hosts.home_host,
+    request.cookieHosts = QStringList{hosts.signin_host, hosts.auth_host,  hosts.home_host,
                                       hosts.order_host,  hosts.trial_host, hosts.mobile_host};
     request.abort = abort;
     return request;
@@ -450,8 +451,8 @@ HttpResponse get(const HttpRequest &request)
         if (code == CURLE_OK && withCookies)
             code = cookieCode;
         if (wholeCallLimit) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0 && code == CURLE_OK)
                 code = CURLE_OPERATION_TIMEDOUT;
             curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
@@ -499,8 +500,8 @@ bool cookiesMayGoTo(const QString &url, const QStringList &hosts)
     if (!curl().loaded)
         return false;
     const Url parsed(curl().url());
-    if (!parsed || curl().url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) !=
-                       CURLUE_OK)
+    if (!parsed ||
+        curl().url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
         return false;
     if (urlPart(parsed.get(), CURLUPART_SCHEME, 0).toLower() != QLatin1String("https"))
         return false;

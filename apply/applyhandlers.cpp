@@ -52,10 +52,8 @@ void MainWindow::pageLoaded(bool ok)
     const QString host = address.host().isEmpty() ? address.scheme() : address.host();
     switch (page ? page->failure() : StorePage::Failure::Unknown) {
     case StorePage::Failure::Certificate:
-        printf(ApplyMessages::loadFailed(host, ApplyMessages::certificateFailed(page->failureDetail())));
-        break;
-    case StorePage::Failure::Download:
-        printf(ApplyMessages::loadFailed(host, ApplyMessages::downloadRefused()));
+        printf(ApplyMessages::loadFailed(host,
+                                         ApplyMessages::certificateFailed(page->failureDetail())));
         break;
     case StorePage::Failure::Unknown:
         printf(ApplyMessages::loadFailed(host, ApplyMessages::notLoaded()));

@@ -20,10 +20,6 @@ inline QString certificateFailed(const QString &detail)
 {
     return QStringLiteral("证书无效：%1").arg(detail);
 }
-inline QString downloadRefused()
-{
-    return QStringLiteral("链接指向下载文件，不予下载");
-}
 inline QString notLoaded()
 {
     return QStringLiteral("页面未能加载");

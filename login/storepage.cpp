@@ -1,21 +1,10 @@
 #include "login/storepage.h"
 
 #include <QWebEngineCertificateError>
-#include <QWebEngineDownloadItem>
-#include <QWebEngineProfile>
 
 StorePage::StorePage(QObject *parent)
     : QWebEnginePage(parent)
 {
-    // Downloads are never accepted, so the load that asked for one fails.
-    connect(profile(), &QWebEngineProfile::downloadRequested, this,
-            [this](QWebEngineDownloadItem *download) {
-                if (download->page() != this)
-                    return;
-                m_lastNavigation = download->url();
-                m_failure = Failure::Download;
-                m_failureDetail.clear();
-            });
 }
 
 bool StorePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -4,13 +4,18 @@
 #include <QWebEnginePage>
 
 // The embedded browser's one page: remembers where the main frame last went
-// and, where the engine tells, why that load failed.
+// and, where the engine tells, why that load failed. A download (never
+// accepted) is reported only after its load has failed: that load has no reason.
 class StorePage : public QWebEnginePage
 {
     Q_OBJECT
 
 public:
-    enum class Failure { Unknown, Certificate, Download };
+    enum class Failure
+    {
+        Unknown,
+        Certificate
+    };
 
     explicit StorePage(QObject *parent = nullptr);
 

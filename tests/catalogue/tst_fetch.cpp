@@ -8,8 +8,8 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -463,14 +463,14 @@ void TestFetch::longTextsAreShownBounded()
     const QString head =
         QStringLiteral("getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[{\"applyId\":0,"
                        "\"productName\":\"");
-    const QString tail = QStringLiteral(
-        "\",\"refPrice\":\"5\",\"totalCopyNumSum\":5,\"sellPoint\":\"好\","
-        "\"productImg400\":\"//127.0.0.1:1/none.png\",\"productId\":77}]}})");
-    FakeStore::setRoutes(QJsonObject{
-        {pathFor("3"), QJsonObject{{QStringLiteral("prefix"), head},
-                                   {QStringLiteral("body"), QStringLiteral("名")},
-                                   {QStringLiteral("repeat"), length},
-                                   {QStringLiteral("suffix"), tail}}}});
+    const QString tail =
+        QStringLiteral("\",\"refPrice\":\"5\",\"totalCopyNumSum\":5,\"sellPoint\":\"好\","
+                       "\"productImg400\":\"//127.0.0.1:1/none.png\",\"productId\":77}]}})");
+    FakeStore::setRoutes(
+        QJsonObject{{pathFor("3"), QJsonObject{{QStringLiteral("prefix"), head},
+                                               {QStringLiteral("body"), QStringLiteral("名")},
+                                               {QStringLiteral("repeat"), length},
+                                               {QStringLiteral("suffix"), tail}}}});
     MainWindow window;
     window.batchPause = std::chrono::milliseconds(100);
     tick(window, {window.checkBox_4});
@@ -489,9 +489,8 @@ void TestFetch::longTextsAreShownBounded()
     window.pushButton_4->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")), 30000);
-    QCOMPARE(window.textBrowser->toPlainText(),
-             QStringLiteral("开始批量申请操作\n\n\n开始申请：") + shown +
-                 QStringLiteral("\n\n结束工作！"));
+    QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("开始批量申请操作\n\n\n开始申请：") +
+                                                    shown + QStringLiteral("\n\n结束工作！"));
 }
 
 void TestFetch::preview_data()
@@ -515,8 +514,7 @@ void TestFetch::preview_data()
     QTest::newRow("JPEG") << imageOf(Qt::green, "JPEG") << plain << none << "shown" << none;
     QTest::newRow("BMP") << imageOf(Qt::green, "BMP") << plain << none << "shown" << none;
     QTest::newRow("GIF") << gif << plain << none << "shown" << none;
-    QTest::newRow("not an image") << QByteArray("not an image") << plain << none << "blank"
-                                  << none;
+    QTest::newRow("not an image") << QByteArray("not an image") << plain << none << "blank" << none;
 
     // Pictures are photographs: SVG is not one, however it would draw.
     const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -561,12 +559,12 @@ void TestFetch::preview_data()
         << QStringLiteral("商品图片过大（16000×16000 像素），不予显示");
 
     // Failed downloads leave the preview as it was and say so.
-    QTest::newRow("nothing listening") << QByteArray() << plain
-                                       << QStringLiteral("https://127.0.0.1:1/x.png") << "kept"
-                                       << QStringLiteral("商品图片下载失败");
-    QTest::newRow("endless body")
-        << QByteArray() << QJsonObject{{QStringLiteral("endless"), true}} << none << "kept"
-        << QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）");
+    QTest::newRow("nothing listening")
+        << QByteArray() << plain << QStringLiteral("https://127.0.0.1:1/x.png") << "kept"
+        << QStringLiteral("商品图片下载失败");
+    QTest::newRow("endless body") << QByteArray() << QJsonObject{{QStringLiteral("endless"), true}}
+                                  << none << "kept"
+                                  << QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）");
 }
 
 void TestFetch::preview()
@@ -584,16 +582,15 @@ void TestFetch::preview()
         QCOMPARE(::mkfifo(qPrintable(dir + QStringLiteral("/pipe.png")), 0600), 0);
     FakeStore::writeFile(QStringLiteral("red.png"), imageOf(Qt::red, "PNG"));
     if (!bytes.isEmpty()) {
-        FakeStore::writeFile(QStringLiteral("pic.bin"),
-                             bytes.replace("{dir}", dir.toUtf8()));
+        FakeStore::writeFile(QStringLiteral("pic.bin"), bytes.replace("{dir}", dir.toUtf8()));
         route[QStringLiteral("body_file")] = QStringLiteral("pic.bin");
     }
     route[QStringLiteral("headers")] =
         QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}};
-    FakeStore::setRoutes(QJsonObject{
-        {QStringLiteral("/red.png"),
-         QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")}}},
-        {QStringLiteral("/pic"), route}});
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/red.png"),
+                     QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")}}},
+                    {QStringLiteral("/pic"), route}});
 
     MainWindow window;
     QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
