@@ -204,18 +204,34 @@ void TestApply::laterApplicationsDoNotMultiplyClicks()
 
 void TestApply::failedLoadRunsNoScriptsAndSaysWhy_data()
 {
-    QTest::addColumn<bool>("download");
-    QTest::newRow("load stopped") << false;
-    // A click that starts a download: the load fails, and clicking again would
-    // start it again, without end.
-    QTest::newRow("download under the clicked element") << true;
+    // Where "applyIt bottomApply" leads; empty: nowhere, the load is stopped
+    // instead. {port}: the store's.
+    QTest::addColumn<QString>("leadsTo");
+    // The log line, by its start.
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("load stopped") << QString()
+                                  << QStringLiteral(
+                                         "页面加载失败：127.0.0.1（页面未能加载），未执行点击");
+    // A failed load under the clicked element: clicking again would start it
+    // again, without end.
+    QTest::newRow("download under the clicked element")
+        << QStringLiteral("/file.zip")
+        << QStringLiteral("页面加载失败：127.0.0.1（页面未能加载），未执行点击");
+    // The engine sends *.localhost to this machine; the store's certificate
+    // names localhost only.
+    QTest::newRow("certificate not for the host")
+        << QStringLiteral("https://shop.localhost:{port}/x")
+        << QStringLiteral("页面加载失败：shop.localhost（证书无效：");
 }
 
 void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
 {
-    QFETCH(bool, download);
+    QFETCH(QString, leadsTo);
+    QFETCH(QString, failed);
+    const bool stopped = leadsTo.isEmpty();
+    leadsTo.replace(QLatin1String("{port}"), qEnvironmentVariable("FAKESTORE_PORT"));
     // The page's elements are there, but a picture never arrives; stopping the
-    // load makes it fail. Or "applyIt bottomApply" leads to a download.
+    // load makes it fail. Or "applyIt bottomApply" leads to a load that fails.
     const QString page =
         QStringLiteral(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>"
@@ -226,8 +242,8 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
             "<a class=\"applyIt bottomApply\" onclick=\"report(this);%1return false;\">b</a>"
             "<a class=\"fixed_order_submit\" onclick=\"return report(this)\">c</a>%2"
             "</body></html>")
-            .arg(download ? QStringLiteral("location.href='/file.zip';") : QString(),
-                 download ? QString() : QStringLiteral("<img src=\"/never.png\">"));
+            .arg(stopped ? QString() : QStringLiteral("location.href='%1';").arg(leadsTo),
+                 stopped ? QStringLiteral("<img src=\"/never.png\">") : QString());
     const QJsonObject html{
         {QStringLiteral("body"), page},
         {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"),
@@ -242,7 +258,7 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
                           {QStringLiteral("Content-Disposition"),
                            QStringLiteral("attachment; filename=\"file.zip\"")}}}}},
         {QStringLiteral("/never.png"), QJsonObject{{QStringLiteral("delay_ms"), 600000}}}};
-    if (download)
+    if (!stopped)
         routes[QStringLiteral("/sy_content.html")] = html;
     FakeStore::setRoutes(routes);
 
@@ -251,19 +267,21 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
     waitForSignIn(window);
     window.textBrowser->clear();
     window.apply(QStringLiteral("1"), QStringLiteral("x"));
-    const QString failed = QStringLiteral("页面加载失败：127.0.0.1（页面未能加载），未执行点击");
     const auto failures = [&] {
-        return window.textBrowser->toPlainText().split(QLatin1Char('\n')).count(failed);
+        const QStringList lines = window.textBrowser->toPlainText().split(QLatin1Char('\n'));
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString &line) { return line.startsWith(failed); });
     };
 
-    if (download) {
+    if (!stopped) {
         QTRY_VERIFY2_WITH_TIMEOUT(failures() == 1, qPrintable(window.textBrowser->toPlainText()),
                                   20000);
         QTest::qWait(3000);
         int downloads = 0;
         for (const auto &r : FakeStore::requests())
             downloads += r.path == QStringLiteral("/file.zip") ? 1 : 0;
-        QCOMPARE(downloads, 1);
+        QCOMPARE(downloads, leadsTo == QStringLiteral("/file.zip") ? 1 : 0);
+        // Each click once: the failed load ran no scripts.
         QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
     } else {
         waitForClicks(3);
