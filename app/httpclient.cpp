@@ -4,6 +4,8 @@
 #include "app/storehosts.h"
 #include "app/utf8.h"
 
+#include <QVector>
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -40,6 +42,11 @@ struct CurlLibrary
     decltype(&::curl_multi_perform) multi_perform = nullptr;
     decltype(&::curl_multi_poll) multi_poll = nullptr;
     decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_free) free = nullptr;
     bool loaded = false;
     QByteArray problem; // why it could not be loaded
 };
@@ -61,19 +68,25 @@ const CurlLibrary &curl()
             library.problem = dlerror();
             return library;
         }
-        library.loaded = resolve(handle, "curl_global_init", &library.global_init) &&
-                         resolve(handle, "curl_easy_cleanup", &library.easy_cleanup) &&
-                         resolve(handle, "curl_easy_getinfo", &library.easy_getinfo) &&
-                         resolve(handle, "curl_easy_init", &library.easy_init) &&
-                         resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
-                         resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
-                         resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
-                         resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
-                         resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
-                         resolve(handle, "curl_multi_init", &library.multi_init) &&
-                         resolve(handle, "curl_multi_perform", &library.multi_perform) &&
-                         resolve(handle, "curl_multi_poll", &library.multi_poll) &&
-                         resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle);
+        library.loaded =
+            resolve(handle, "curl_global_init", &library.global_init) &&
+            resolve(handle, "curl_easy_cleanup", &library.easy_cleanup) &&
+            resolve(handle, "curl_easy_getinfo", &library.easy_getinfo) &&
+            resolve(handle, "curl_easy_init", &library.easy_init) &&
+            resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
+            resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
+            resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
+            resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
+            resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
+            resolve(handle, "curl_multi_init", &library.multi_init) &&
+            resolve(handle, "curl_multi_perform", &library.multi_perform) &&
+            resolve(handle, "curl_multi_poll", &library.multi_poll) &&
+            resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle) &&
+            resolve(handle, "curl_url", &library.url) &&
+            resolve(handle, "curl_url_cleanup", &library.url_cleanup) &&
+            resolve(handle, "curl_url_get", &library.url_get) &&
+            resolve(handle, "curl_url_set", &library.url_set) &&
+            resolve(handle, "curl_free", &library.free);
         if (!library.loaded) {
             library.problem = QByteArrayLiteral("libcurl.so.4 lacks a function");
             return library;
@@ -92,8 +105,69 @@ struct MultiDeleter
 {
     void operator()(CURLM *multi) const { curl().multi_cleanup(multi); }
 };
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curl().url_cleanup(url); }
+};
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+// One part of a URL as libcurl's own parser sees it, the one that the
+// transfer uses; empty when it has none.
+QString urlPart(CURLU *url, CURLUPart part, unsigned int flags)
+{
+    char *value = nullptr;
+    if (curl().url_get(url, part, &value, flags) != CURLUE_OK)
+        return {};
+    const QString text = QString::fromUtf8(value);
+    curl().free(value);
+    return text;
+}
+
+struct HostPort
+{
+    QString name; // lower case
+    int port = 0;
+};
+
+HostPort hostSetting(const QString &setting)
+{
+    const int colon = setting.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {setting.toLower(), 443};
+    return {setting.left(colon).toLower(), setting.mid(colon + 1).toInt()};
+}
+
+bool isIpAddress(const QString &name)
+{
+    const QString last = name.section(QLatin1Char('.'), -1);
+    bool numeric = false;
+    last.toInt(&numeric);
+    return numeric || name.startsWith(QLatin1Char('['));
+}
+
+// The label suffix that every name ends in, of two labels at least; empty
+// when there is none.
+QString sharedDomain(const QVector<HostPort> &hosts)
+{
+    if (hosts.isEmpty())
+        return {};
+    QStringList shared = hosts.first().name.split(QLatin1Char('.'));
+    for (const HostPort &host : hosts) {
+        if (isIpAddress(host.name))
+            return {};
+        const QStringList labels = host.name.split(QLatin1Char('.'));
+        int common = 0;
+        while (common < shared.size() && common < labels.size() &&
+               shared.at(shared.size() - 1 - common) == labels.at(labels.size() - 1 - common))
+            ++common;
+        shared = shared.mid(shared.size() - common);
+    }
+    if (shared.size() < 2 || shared.contains(QString()))
+        return {};
+    return shared.join(QLatin1Char('.'));
+}
 
 // What the callbacks and the transfer loop share while one request runs.
 struct Transfer
@@ -221,12 +295,9 @@ void setCaFile(CURL *easy, const QString &caFile)
 
 // Runs the transfer through a multi handle so that the abort flag and the idle
 // limit are seen within abortPollMs even while the server sends nothing.
-CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
+CURLcode perform(CURLM *multi, CURL *easy, const HttpRequest &request, Transfer *transfer)
 {
-    Multi multi(curl().multi_init());
-    if (!multi)
-        return CURLE_OUT_OF_MEMORY;
-    if (curl().multi_add_handle(multi.get(), easy) != CURLM_OK)
+    if (curl().multi_add_handle(multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
 
     const auto idleLimit = std::chrono::milliseconds(request.limits.idleTimeoutMs);
@@ -243,12 +314,12 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
             break;
         }
         int running = 0;
-        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl().multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_RECV_ERROR;
             break;
         }
         int queued = 0;
-        while (CURLMsg *message = curl().multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg *message = curl().multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 done = true;
@@ -259,10 +330,10 @@ CURLcode perform(CURL *easy, const HttpRequest &request, Transfer *transfer)
             break;
         }
         if (!done)
-            curl().multi_poll(multi.get(), nullptr, 0, abortPollMs, nullptr);
+            curl().multi_poll(multi, nullptr, 0, abortPollMs, nullptr);
     }
     // With CURLOPT_QUICK_EXIT this does not wait for a name look-up that hangs.
-    curl().multi_remove_handle(multi.get(), easy);
+    curl().multi_remove_handle(multi, easy);
     return result;
 }
 
@@ -290,7 +361,10 @@ HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
     HttpRequest request;
     request.url = url;
     request.limits = limits;
-    request.caFile = StoreHosts::current().ca_file;
+    const StoreHosts &hosts = StoreHosts::current();
+    request.caFile = hosts.ca_file;
+    request.cookieHosts = QStringList{hosts.signin_host, hosts.auth_host,  hosts.home_host,
+                                      hosts.order_host,  hosts.trial_host, hosts.mobile_host};
     request.abort = abort;
     return request;
 }
@@ -320,8 +394,12 @@ HttpResponse get(const HttpRequest &request)
         response.error = failure(CURLE_FAILED_INIT, nullptr, transfer, request);
         return response;
     }
+    Multi multi(curl().multi_init());
+    if (!multi) {
+        response.error = failure(CURLE_OUT_OF_MEMORY, nullptr, transfer, request);
+        return response;
+    }
     CURL *const h = easy.get();
-    const QByteArray url = request.url.toUtf8();
     transfer.body = &response.body;
     transfer.maxBodyBytes = std::max<qint64>(0, request.limits.maxBodyBytes);
     transfer.abort = request.abort;
@@ -330,29 +408,22 @@ HttpResponse get(const HttpRequest &request)
     // A name look-up that hangs is left to end on its own thread instead of
     // being waited for when the call gives up.
     curl().easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
-    CURLcode code = curl().easy_setopt(h, CURLOPT_URL, url.constData());
     curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl().easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
     curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     setCaFile(h, request.caFile);
     curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                       static_cast<long>(std::max(0, request.limits.timeoutMs)));
     curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                        static_cast<long>(std::max(0, request.limits.connectTimeoutMs)));
-    // Refuses a declared length at once; appendBody caps the rest.
+    // Refuses a declared length at once; appendBody caps the rest, decoded.
     curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                        static_cast<curl_off_t>(transfer.maxBodyBytes));
+    // Every encoding that this libcurl decodes; a server may compress anyway.
+    curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
 
     // The engine only carries cookies that the chain itself sets to its
     // later hops; it starts empty for every request and is never saved.
     curl().easy_setopt(h, CURLOPT_COOKIEFILE, "");
-    // A Cookie header that libcurl refuses must not turn into a request without one.
-    if (code == CURLE_OK && !request.cookieHeader.isEmpty())
-        code = curl().easy_setopt(h, CURLOPT_COOKIE, request.cookieHeader.constData());
 
     curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -362,8 +433,53 @@ HttpResponse get(const HttpRequest &request)
     curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
     curl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-    if (code == CURLE_OK)
-        code = perform(h, request, &transfer);
+    // Redirects are followed here, hop by hop, so that each hop's host decides
+    // whether the saved cookies go with it.
+    const bool wholeCallLimit = request.limits.timeoutMs > 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(request.limits.timeoutMs);
+    QByteArray hopUrl = request.url.toUtf8();
+    long redirects = 0;
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        code = curl().easy_setopt(h, CURLOPT_URL, hopUrl.constData());
+        const bool withCookies = !request.cookieHeader.isEmpty() &&
+                                 cookiesMayGoTo(QString::fromUtf8(hopUrl), request.cookieHosts);
+        // A Cookie header that libcurl refuses must not turn into a request without one.
+        const CURLcode cookieCode = curl().easy_setopt(
+            h, CURLOPT_COOKIE, withCookies ? request.cookieHeader.constData() : nullptr);
+        if (code == CURLE_OK && withCookies)
+            code = cookieCode;
+        if (wholeCallLimit) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 && code == CURLE_OK)
+                code = CURLE_OPERATION_TIMEDOUT;
+            curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                               static_cast<long>(std::max<qint64>(1, left.count())));
+        }
+        if (code != CURLE_OK)
+            break;
+        // Only the last hop's body is the answer.
+        response.body.clear();
+        transfer.received = 0;
+        transfer.lastByte = Clock::now();
+        code = perform(multi.get(), h, request, &transfer);
+        if (code != CURLE_OK)
+            break;
+        long status = 0;
+        char *location = nullptr;
+        curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        if (status / 100 != 3 || !location)
+            break;
+        if (redirects == maxRedirects) {
+            code = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        ++redirects;
+        hopUrl = QByteArray(location);
+    }
     if (code != CURLE_OK) {
         response.error = failure(code, code == CURLE_ABORTED_BY_CALLBACK ? nullptr : errorText,
                                  transfer, request);
@@ -377,6 +493,36 @@ HttpResponse get(const HttpRequest &request)
     response.charset = charsetOf(contentType);
     response.ok = true;
     return response;
+}
+
+bool cookiesMayGoTo(const QString &url, const QStringList &hosts)
+{
+    if (!curl().loaded)
+        return false;
+    const Url parsed(curl().url());
+    if (!parsed ||
+        curl().url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
+        return false;
+    if (urlPart(parsed.get(), CURLUPART_SCHEME, 0).toLower() != QLatin1String("https"))
+        return false;
+    const QString name = urlPart(parsed.get(), CURLUPART_HOST, 0).toLower();
+    const int port = urlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).toInt();
+    if (name.isEmpty())
+        return false;
+
+    QVector<HostPort> settings;
+    for (const QString &host : hosts)
+        settings.append(hostSetting(host));
+    bool portOfTheStore = false;
+    for (const HostPort &setting : settings) {
+        if (setting.port != port)
+            continue;
+        if (setting.name == name)
+            return true;
+        portOfTheStore = true;
+    }
+    const QString domain = sharedDomain(settings);
+    return portOfTheStore && !domain.isEmpty() && name.endsWith(QLatin1Char('.') + domain);
 }
 
 } // namespace HttpClient

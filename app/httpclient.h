@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
 // Blocking HTTPS GET for the program's own calls (libcurl underneath).
-// Certificates are always verified; redirects are followed.
+// Certificates are always verified; redirects are followed; the body comes
+// decoded from any content encoding that libcurl knows, which it asks for.
 struct HttpResponse
 {
     bool ok = false;    // false: no answer at all (see error)
@@ -38,8 +40,11 @@ struct HttpLimits
 struct HttpRequest
 {
     QString url;
-    // Sent as it stands on every hop of the redirect chain; empty: no Cookie header.
+    // Sent as it stands on every hop of the redirect chain whose host
+    // cookiesMayGoTo allows; empty: no Cookie header.
     QByteArray cookieHeader;
+    // The hosts, "name" or "name:port", that the Cookie header may go to.
+    QStringList cookieHosts;
     HttpLimits limits{10000, 0, 0, 8 * 1024 * 1024};
     // Extra CA certificates (PEM) trusted besides the system's roots.
     QString caFile;
@@ -50,7 +55,8 @@ struct HttpRequest
 namespace HttpClient {
 
 // A call to the store: its limits and abort flag, both named by every caller
-// (null: the caller waits for the call to end), and store.ini's extra CA file.
+// (null: the caller waits for the call to end), store.ini's extra CA file, and
+// the store's hosts as the hosts that its cookies may go to.
 HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
                          const std::atomic_bool *abort);
 
@@ -59,5 +65,11 @@ HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
 constexpr int maxCookieHeaderBytes = 256 * 1024;
 
 HttpResponse get(const HttpRequest &request);
+
+// Whether a hop to `url` may carry the Cookie header: its scheme is https and
+// its host and port are those of one of `hosts` (no port: 443), or its host is
+// a subdomain of the domain that all of `hosts` share (two labels at least, not
+// an IP address) on a port that one of them uses. Names compare without case.
+bool cookiesMayGoTo(const QString &url, const QStringList &hosts);
 
 } // namespace HttpClient

@@ -78,6 +78,7 @@ private:
     // Every change of a form value saves the settings.
     void connectFormSettings();
     void startApplication(const QString &product_id, const QString &product_title);
+    void pageLoaded(bool ok);
 
     bool m_pageScriptsConnected = false;
     QStringList m_cookieNamesReported; // names of undecodable cookies already logged

@@ -6,6 +6,7 @@
 #include "apply/messages.h"
 #include "apply/pagescripts.h"
 #include "login/mywebengineview.h"
+#include "login/storepage.h"
 
 #include <QThread>
 #include <QUrl>
@@ -27,16 +28,36 @@ void MainWindow::startApplication(const QString &product_id, const QString &prod
     QWebEnginePage *page = web->page();
     page->load(QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
     page->setZoomFactor(0.95);
-    // The click handlers are connected once, at the first application: every
-    // completed load from then on runs each click exactly once.
-    const bool connectNow = !m_pageScriptsConnected;
-    m_pageScriptsConnected = true;
-    if (connectNow)
-        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_2);
+    // Connected once, at the first application: every load from then on runs
+    // each click exactly once.
+    if (!m_pageScriptsConnected) {
+        m_pageScriptsConnected = true;
+        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::pageLoaded);
+    }
     QThread::sleep(1);
-    if (connectNow) {
-        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_1);
-        connect(page, &QWebEnginePage::loadFinished, this, &MainWindow::apply_4);
+}
+
+// Only a page that loaded is clicked: the clicks on a failed load's leftovers
+// would start the same failing load again, without end.
+void MainWindow::pageLoaded(bool ok)
+{
+    if (ok) {
+        apply_2();
+        apply_1();
+        apply_4();
+        return;
+    }
+    const auto *page = qobject_cast<const StorePage *>(web->page());
+    const QUrl address = page ? page->lastNavigation() : web->page()->requestedUrl();
+    const QString host = address.host().isEmpty() ? address.scheme() : address.host();
+    switch (page ? page->failure() : StorePage::Failure::Unknown) {
+    case StorePage::Failure::Certificate:
+        printf(ApplyMessages::loadFailed(host,
+                                         ApplyMessages::certificateFailed(page->failureDetail())));
+        break;
+    case StorePage::Failure::Unknown:
+        printf(ApplyMessages::loadFailed(host, ApplyMessages::notLoaded()));
+        break;
     }
 }
 

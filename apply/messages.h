@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/showntext.h"
+
 #include <QString>
 
 // Texts of the applications.
@@ -7,7 +9,20 @@ namespace ApplyMessages {
 
 inline QString applying(const QString &title)
 {
-    return QStringLiteral("\n开始申请：") + title;
+    return QStringLiteral("\n开始申请：") + ShownText::bounded(title);
+}
+// A page that did not load during applications; nothing was clicked on it.
+inline QString loadFailed(const QString &host, const QString &reason)
+{
+    return QStringLiteral("页面加载失败：%1（%2），未执行点击").arg(host, reason);
+}
+inline QString certificateFailed(const QString &detail)
+{
+    return QStringLiteral("证书无效：%1").arg(detail);
+}
+inline QString notLoaded()
+{
+    return QStringLiteral("页面未能加载");
 }
 inline QString batchStart()
 {

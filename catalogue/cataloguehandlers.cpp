@@ -26,15 +26,49 @@ namespace {
 constexpr HttpLimits pictureLimits{10000, 0, 0, 8 * 1024 * 1024};
 constexpr qint64 maxPicturePixels = 4096 * 4096;
 
-// The image in the bytes, the format told by the data. A picture whose header
-// declares more than maxPicturePixels is refused before anything is decoded:
-// a small file can unpack to gigabytes.
+// Product pictures are photographs: these raster formats only, each told by
+// its first bytes and named to the reader, which then tries no other. Vector
+// formats (SVG above all) are never decoded: they may name local files and
+// cost any time or memory to draw.
+QByteArray pictureFormat(const QByteArray &bytes)
+{
+    static const struct
+    {
+        const char *format;
+        int offset;
+        QByteArray magic;
+    } signatures[] = {
+        {"png", 0, QByteArrayLiteral("\x89PNG\r\n\x1a\n")},
+        {"jpeg", 0, QByteArrayLiteral("\xff\xd8\xff")},
+        {"gif", 0, QByteArrayLiteral("GIF87a")},
+        {"gif", 0, QByteArrayLiteral("GIF89a")},
+        {"bmp", 0, QByteArrayLiteral("BM")},
+        {"webp", 8, QByteArrayLiteral("WEBP")},
+    };
+    static const QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    for (const auto &signature : signatures) {
+        if (bytes.mid(signature.offset, signature.magic.size()) != signature.magic)
+            continue;
+        if (signature.offset > 0 && !bytes.startsWith("RIFF"))
+            continue;
+        return supported.contains(signature.format) ? QByteArray(signature.format) : QByteArray();
+    }
+    return {};
+}
+
+// The image in the bytes, or a null image when they hold none of the formats
+// above. A picture whose header declares more than maxPicturePixels is refused
+// before anything is decoded: a small file can unpack to gigabytes.
 QImage readPicture(const QByteArray &bytes, QSize *refusedSize)
 {
+    const QByteArray format = pictureFormat(bytes);
+    if (format.isEmpty())
+        return QImage();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (size.isValid() && qint64{size.width()} * size.height() > maxPicturePixels) {
         *refusedSize = size;
@@ -122,10 +156,9 @@ void MainWindow::pic()
     }
     QSize refusedSize;
     const QImage picture = readPicture(response.body, &refusedSize);
-    if (refusedSize.isValid()) {
+    // A refused picture blanks the preview too: the last one belongs to another product.
+    if (refusedSize.isValid())
         printf(CatalogueMessages::pictureTooLarge(refusedSize.width(), refusedSize.height()));
-        return;
-    }
     label->setPixmap(QPixmap::fromImage(picture));
     label->setScaledContents(true);
 }

@@ -1,5 +1,7 @@
 #include "catalogue/producttable.h"
 
+#include "app/showntext.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -7,7 +9,9 @@ namespace {
 
 // A cell that keeps its row and makes its text when asked (the view asks for
 // the rows it paints): filling the table copies no text, and the row's texts
-// stay in the block they came in.
+// stay in the block they came in. The shown columns hold their text bounded,
+// made once; the hidden picture and id columns hold it whole, for the preview
+// and the store's addresses.
 class ProductCell : public QTableWidgetItem
 {
 public:
@@ -19,9 +23,13 @@ public:
 
     QVariant data(int role) const override
     {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QTableWidgetItem::data(role);
+        if (m_column == ProductRow::Picture || m_column == ProductRow::Id)
             return m_row.display(m_column);
-        return QTableWidgetItem::data(role);
+        if (m_shown.isNull())
+            m_shown = ShownText::bounded(m_row.display(m_column));
+        return m_shown;
     }
 
     QTableWidgetItem *clone() const override { return new ProductCell(*this); }
@@ -29,6 +37,7 @@ public:
 private:
     ProductRow m_row;
     int m_column;
+    mutable QString m_shown;
 };
 
 } // namespace

@@ -1,10 +1,16 @@
 #include "login/mywebengineview.h"
 
 #include "login/cookiefile.h"
+#include "login/storepage.h"
+
+#include <QWebEngineSettings>
 
 MyWebEngineView::MyWebEngineView(QWidget *parent)
     : QWebEngineView(parent)
 {
+    setPage(new StorePage(this));
+    // The store's pages need no links that start another program.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 CookieMap MyWebEngineView::suning_cookie(QString *error)

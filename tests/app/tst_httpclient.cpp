@@ -27,13 +27,14 @@
 namespace {
 
 // Routes as JSON text; {host} and {other} stand for the store's two host
-// names, {plain} for plainHost.
+// names, {port2} for its second port, {plain} for plainHost.
 void setRoutes(const char *json, const QByteArray &plainHost = {})
 {
     QByteArray text(json);
     text.replace("{plain}", plainHost);
     text.replace("{host}", FakeStore::host().toLatin1());
     text.replace("{other}", FakeStore::otherHost().toLatin1());
+    text.replace("{port2}", FakeStore::otherPortHost().toLatin1());
     QJsonParseError error;
     const QJsonDocument routes = QJsonDocument::fromJson(text, &error);
     if (!routes.isObject())
@@ -116,6 +117,7 @@ private:
         HttpRequest r;
         r.url = FakeStore::origin() + path;
         r.cookieHeader = cookieHeader;
+        r.cookieHosts = QStringList{FakeStore::host()};
         r.caFile = caFile;
         return r;
     }
@@ -127,8 +129,10 @@ private Q_SLOTS:
     void plainGetGivesStatusAndBody();
     void errorStatusIsStillAnAnswer_data();
     void errorStatusIsStillAnAnswer();
-    void cookieHeaderGoesOnEveryHopOfACrossHostRedirect_data();
-    void cookieHeaderGoesOnEveryHopOfACrossHostRedirect();
+    void cookieHeaderGoesOnlyToHopsOfItsHosts_data();
+    void cookieHeaderGoesOnlyToHopsOfItsHosts();
+    void cookieHostRule_data();
+    void cookieHostRule();
     void cookieSetInTheChainGoesOnlyWithItsLaterHops_data();
     void cookieSetInTheChainGoesOnlyWithItsLaterHops();
     void bodyIsDecodedByTheDeclaredCharset_data();
@@ -206,35 +210,147 @@ void TestHttpClient::errorStatusIsStillAnAnswer()
     QCOMPARE(response.failure(), QStringLiteral("HTTP 状态 %1").arg(status));
 }
 
-void TestHttpClient::cookieHeaderGoesOnEveryHopOfACrossHostRedirect_data()
+void TestHttpClient::cookieHeaderGoesOnlyToHopsOfItsHosts_data()
 {
+    // {host}: 127.0.0.1 and the store's port; {other}: localhost, same port;
+    // {port2}: 127.0.0.1 on a second port.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("otherIsAStoreHost");
     QTest::addColumn<QByteArray>("cookieHeader");
+    QTest::addColumn<QStringList>("hops");        // Host header of each hop
+    QTest::addColumn<QList<bool>>("withCookies"); // per hop
 
-    // Names and values go exactly as given, characters like "/" and "=" included.
-    QTest::newRow("given cookies") << QByteArray("a=1; token=x/y=z; e=");
-    QTest::newRow("no cookies") << QByteArray();
+    // Names and values go exactly as given, characters like QStringLiteral("/") and
+    // QStringLiteral("=") included.
+    const QByteArray given("a=1; token=x/y=z; e=");
+    QTest::newRow("redirect between two store hosts")
+        << QStringLiteral("/cross") << true << given
+        << QStringList{QStringLiteral("{host}"), QStringLiteral("{other}")}
+        << QList<bool>{true, true};
+    QTest::newRow("redirect to an outside host")
+        << QStringLiteral("/cross") << false << given
+        << QStringList{QStringLiteral("{host}"), QStringLiteral("{other}")}
+        << QList<bool>{true, false};
+    QTest::newRow("redirect to another port of the store's host")
+        << QStringLiteral("/to-port2") << true << given
+        << QStringList{QStringLiteral("{host}"), QStringLiteral("{port2}")}
+        << QList<bool>{true, false};
+    QTest::newRow("outside and back: each hop decides")
+        << QStringLiteral("/out-and-back") << false << given
+        << QStringList{QStringLiteral("{host}"), QStringLiteral("{other}"),
+                       QStringLiteral("{host}")}
+        << QList<bool>{true, false, true};
+    QTest::newRow("no cookies") << QStringLiteral("/cross") << true << QByteArray()
+                                << QStringList{QStringLiteral("{host}"), QStringLiteral("{other}")}
+                                << QList<bool>{false, false};
 }
 
-void TestHttpClient::cookieHeaderGoesOnEveryHopOfACrossHostRedirect()
+void TestHttpClient::cookieHeaderGoesOnlyToHopsOfItsHosts()
 {
+    QFETCH(QString, path);
+    QFETCH(bool, otherIsAStoreHost);
     QFETCH(QByteArray, cookieHeader);
+    QFETCH(QStringList, hops);
+    QFETCH(QList<bool>, withCookies);
     // The first host sets a cookie of its own, which must not follow to the other host.
     setRoutes(R"({"/cross": {"redirect": "https://{other}/landing",
                              "set_cookies": ["mine=1; Path=/"]},
+                  "/to-port2": {"redirect": "https://{port2}/landing"},
+                  "/out-and-back": {"redirect": "https://{other}/back"},
+                  "/back": {"redirect": "https://{host}/landing"},
                   "/landing": {"body": "end"}})");
+    HttpRequest r = request(path, cookieHeader);
+    if (otherIsAStoreHost)
+        r.cookieHosts << FakeStore::otherHost();
 
-    const HttpResponse response = HttpClient::get(request(QStringLiteral("/cross"), cookieHeader));
+    const HttpResponse response = HttpClient::get(r);
 
     QVERIFY2(response.ok, qPrintable(response.error));
     QCOMPARE(response.body, QByteArray("end"));
     const QVector<FakeStore::Request> seen = FakeStore::requests();
-    QCOMPARE(paths(seen), QStringList({QStringLiteral("/cross"), QStringLiteral("/landing")}));
-    QCOMPARE(seen[0].host, FakeStore::host());
-    QCOMPARE(seen[1].host, FakeStore::otherHost());
-    for (const FakeStore::Request &hop : seen) {
-        QCOMPARE(hop.hasCookie, !cookieHeader.isEmpty());
-        QCOMPARE(hop.cookie.toLatin1(), cookieHeader);
+    QCOMPARE(seen.size(), hops.size());
+    for (int i = 0; i < seen.size(); ++i) {
+        const QString host = QString(hops[i])
+                                 .replace(QLatin1String("{host}"), FakeStore::host())
+                                 .replace(QLatin1String("{other}"), FakeStore::otherHost())
+                                 .replace(QLatin1String("{port2}"), FakeStore::otherPortHost());
+        QCOMPARE(seen[i].host, host);
+        QCOMPARE(seen[i].hasCookie, withCookies[i]);
+        QCOMPARE(seen[i].cookie.toLatin1(), withCookies[i] ? cookieHeader : QByteArray());
     }
+}
+
+void TestHttpClient::cookieHostRule_data()
+{
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+
+    const QStringList store{
+        QStringLiteral("passport.suning.com"), QStringLiteral("ssl.suning.com"),
+        QStringLiteral("www.suning.com"),      QStringLiteral("order.suning.com"),
+        QStringLiteral("try.suning.com"),      QStringLiteral("try.m.suning.com")};
+    QTest::newRow("a store host") << store << QStringLiteral("https://try.suning.com/x") << true;
+    QTest::newRow("a store host in capitals")
+        << store << QStringLiteral("https://TRY.Suning.COM/x") << true;
+    QTest::newRow("a store host, port 443 named")
+        << store << QStringLiteral("https://www.suning.com:443/") << true;
+    QTest::newRow("a subdomain of the shared domain")
+        << store << QStringLiteral("https://img.suning.com/") << true;
+    QTest::newRow("a deeper subdomain")
+        << store << QStringLiteral("https://a.b.suning.com/") << true;
+    QTest::newRow("the shared domain itself")
+        << store << QStringLiteral("https://suning.com/") << false;
+    QTest::newRow("a store host on another port")
+        << store << QStringLiteral("https://try.suning.com:8443/") << false;
+    QTest::newRow("a subdomain on another port")
+        << store << QStringLiteral("https://img.suning.com:8443/") << false;
+    QTest::newRow("plain http") << store << QStringLiteral("http://try.suning.com/") << false;
+    QTest::newRow("name ending in the domain's text")
+        << store << QStringLiteral("https://evilsuning.com/") << false;
+    QTest::newRow("the domain as a subdomain elsewhere")
+        << store << QStringLiteral("https://suning.com.evil.example/") << false;
+    QTest::newRow("a store host as user name")
+        << store << QStringLiteral("https://try.suning.com@evil.example/") << false;
+    QTest::newRow("a store host in the query")
+        << store << QStringLiteral("https://evil.example/?try.suning.com") << false;
+    QTest::newRow("a store host after a hash")
+        << store << QStringLiteral("https://evil.example#@try.suning.com/") << false;
+    QTest::newRow("a store host with a trailing dot")
+        << store << QStringLiteral("https://try.suning.com./") << false;
+
+    const QStringList local{QStringLiteral("127.0.0.1:8443"), QStringLiteral("127.0.0.1:8443")};
+    QTest::newRow("an address with its port")
+        << local << QStringLiteral("https://127.0.0.1:8443/") << true;
+    QTest::newRow("an address without its port")
+        << local << QStringLiteral("https://127.0.0.1/") << false;
+    QTest::newRow("an address has no subdomains")
+        << local << QStringLiteral("https://1.127.0.0.1:8443/") << false;
+
+    const QStringList ported{QStringLiteral("a.shop.example:8443"),
+                             QStringLiteral("b.shop.example:8443")};
+    QTest::newRow("a subdomain on the store's port")
+        << ported << QStringLiteral("https://c.shop.example:8443/") << true;
+    QTest::newRow("a subdomain on a port the store does not use")
+        << ported << QStringLiteral("https://c.shop.example/") << false;
+
+    // One label in common is a top-level domain, not the store's.
+    const QStringList apart{QStringLiteral("a.one.example"), QStringLiteral("b.two.example")};
+    QTest::newRow("one host of two apart")
+        << apart << QStringLiteral("https://b.two.example/") << true;
+    QTest::newRow("no domain shared")
+        << apart << QStringLiteral("https://c.three.example/") << false;
+    QTest::newRow("no hosts") << QStringList() << QStringLiteral("https://try.suning.com/")
+                              << false;
+}
+
+void TestHttpClient::cookieHostRule()
+{
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+
+    QCOMPARE(HttpClient::cookiesMayGoTo(url, hosts), allowed);
 }
 
 void TestHttpClient::cookieSetInTheChainGoesOnlyWithItsLaterHops_data()
@@ -407,6 +523,9 @@ void TestHttpClient::bodyIsCappedByItsLimit_data()
     QTest::newRow("endless body after a redirect") << QStringLiteral("/to-endless") << false;
     QTest::newRow("declared length above the limit") << QStringLiteral("/above") << false;
     QTest::newRow("body right at the limit") << QStringLiteral("/at") << true;
+    // The limit is on the decoded bytes: a few KB that unpack to 64 MB end at it.
+    QTest::newRow("compression bomb") << QStringLiteral("/bomb") << false;
+    QTest::newRow("compressed body right at the limit") << QStringLiteral("/at-gzip") << true;
 }
 
 void TestHttpClient::bodyIsCappedByItsLimit()
@@ -419,7 +538,11 @@ void TestHttpClient::bodyIsCappedByItsLimit()
     setRoutes(R"({"/endless": {"endless": true},
                   "/to-endless": {"redirect": "/endless"},
                   "/above": {"body_file": "above.bin"},
-                  "/at": {"body_file": "at.bin"}})");
+                  "/at": {"body_file": "at.bin"},
+                  "/at-gzip": {"body_file": "at.bin", "gzip": true,
+                               "headers": {"Content-Encoding": "gzip"}},
+                  "/bomb": {"body": "0000000000000000", "repeat": 4194304, "gzip": true,
+                            "headers": {"Content-Encoding": "gzip"}}})");
     HttpRequest r = request(path);
     r.limits.maxBodyBytes = limit;
     r.limits.timeoutMs = 60000;
@@ -428,7 +551,7 @@ void TestHttpClient::bodyIsCappedByItsLimit()
 
     QCOMPARE(response.ok, ok);
     if (ok) {
-        QCOMPARE(response.body.size(), limit);
+        QCOMPARE(response.body, QByteArray(limit, 'a'));
     } else {
         QCOMPARE(response.error, QStringLiteral("内容过大（超过 1 MB）"));
         QVERIFY(response.body.isEmpty());

@@ -37,7 +37,9 @@ private Q_SLOTS:
     void noScriptsBeforeFirstApplication();
     void firstApplicationClicksEachButtonOnce();
     void laterApplicationsDoNotMultiplyClicks();
-    void failedLoadStillRunsScripts();
+    void failedLoadRunsNoScriptsAndSaysWhy_data();
+    void failedLoadRunsNoScriptsAndSaysWhy();
+    void unknownSchemeLinkStartsNothing();
     void missingElementLogsNothing();
     void rowMenu_data();
     void rowMenu();
@@ -200,52 +202,143 @@ void TestApply::laterApplicationsDoNotMultiplyClicks()
     QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
 }
 
-void TestApply::failedLoadStillRunsScripts()
+void TestApply::failedLoadRunsNoScriptsAndSaysWhy_data()
 {
+    // Where "applyIt bottomApply" leads; empty: nowhere, the load is stopped
+    // instead. {port}: the store's.
+    QTest::addColumn<QString>("leadsTo");
+    // The log line, by its start.
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("load stopped") << QString()
+                                  << QStringLiteral(
+                                         "页面加载失败：127.0.0.1（页面未能加载），未执行点击");
+    // A failed load under the clicked element: clicking again would start it
+    // again, without end.
+    QTest::newRow("download under the clicked element")
+        << QStringLiteral("/file.zip")
+        << QStringLiteral("页面加载失败：127.0.0.1（页面未能加载），未执行点击");
+    // The engine sends *.localhost to this machine; the store's certificate
+    // names localhost only.
+    QTest::newRow("certificate not for the host")
+        << QStringLiteral("https://shop.localhost:{port}/x")
+        << QStringLiteral("页面加载失败：shop.localhost（证书无效：");
+}
+
+void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
+{
+    QFETCH(QString, leadsTo);
+    QFETCH(QString, failed);
+    const bool stopped = leadsTo.isEmpty();
+    leadsTo.replace(QLatin1String("{port}"), qEnvironmentVariable("FAKESTORE_PORT"));
     // The page's elements are there, but a picture never arrives; stopping the
-    // load makes it fail.
-    const QString page = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>"
-        "var n=0;function report(el){fetch('/__click?cls='+encodeURIComponent(el.className)+"
-        "'&page=s&n='+(++n),"
-        "{keepalive:true});return false;}</script></head><body>"
-        "<a class=\"house_shop\" onclick=\"return report(this)\">a</a>"
-        "<a class=\"applyIt bottomApply\" onclick=\"return report(this)\">b</a>"
-        "<a class=\"fixed_order_submit\" onclick=\"return report(this)\">c</a>"
-        "<img src=\"/never.png\"></body></html>");
-    FakeStore::setRoutes(QJsonObject{
-        {QStringLiteral("/stalled.html"),
-         QJsonObject{{QStringLiteral("body"), page},
-                     {QStringLiteral("headers"),
-                      QJsonObject{{QStringLiteral("Content-Type"),
-                                   QStringLiteral("text/html; charset=utf-8")}}}}},
-        {QStringLiteral("/never.png"), QJsonObject{{QStringLiteral("delay_ms"), 600000}}}});
+    // load makes it fail. Or "applyIt bottomApply" leads to a load that fails.
+    const QString page =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>"
+            "var n=0;function report(el){fetch('/__click?cls='+encodeURIComponent(el.className)+"
+            "'&page=s&n='+(++n),"
+            "{keepalive:true});return false;}</script></head><body>"
+            "<a class=\"house_shop\" onclick=\"return report(this)\">a</a>"
+            "<a class=\"applyIt bottomApply\" onclick=\"report(this);%1return false;\">b</a>"
+            "<a class=\"fixed_order_submit\" onclick=\"return report(this)\">c</a>%2"
+            "</body></html>")
+            .arg(stopped ? QString() : QStringLiteral("location.href='%1';").arg(leadsTo),
+                 stopped ? QStringLiteral("<img src=\"/never.png\">") : QString());
+    const QJsonObject html{
+        {QStringLiteral("body"), page},
+        {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"),
+                                                 QStringLiteral("text/html; charset=utf-8")}}}};
+    QJsonObject routes{
+        {QStringLiteral("/stalled.html"), html},
+        {QStringLiteral("/file.zip"),
+         QJsonObject{
+             {QStringLiteral("body"), QStringLiteral("PK")},
+             {QStringLiteral("headers"),
+              QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("application/zip")},
+                          {QStringLiteral("Content-Disposition"),
+                           QStringLiteral("attachment; filename=\"file.zip\"")}}}}},
+        {QStringLiteral("/never.png"), QJsonObject{{QStringLiteral("delay_ms"), 600000}}}};
+    if (!stopped)
+        routes[QStringLiteral("/sy_content.html")] = html;
+    FakeStore::setRoutes(routes);
 
     MainWindow window;
     window.show();
     waitForSignIn(window);
+    window.textBrowser->clear();
     window.apply(QStringLiteral("1"), QStringLiteral("x"));
-    waitForClicks(3);
-    FakeStore::clearRequests();
+    const auto failures = [&] {
+        const QStringList lines = window.textBrowser->toPlainText().split(QLatin1Char('\n'));
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString &line) { return line.startsWith(failed); });
+    };
 
+    if (!stopped) {
+        QTRY_VERIFY2_WITH_TIMEOUT(failures() == 1, qPrintable(window.textBrowser->toPlainText()),
+                                  20000);
+        QTest::qWait(3000);
+        int downloads = 0;
+        for (const auto &r : FakeStore::requests())
+            downloads += r.path == QStringLiteral("/file.zip") ? 1 : 0;
+        QCOMPARE(downloads, leadsTo == QStringLiteral("/file.zip") ? 1 : 0);
+        // Each click once: the failed load ran no scripts.
+        QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
+    } else {
+        waitForClicks(3);
+        FakeStore::clearRequests();
+        QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
+        window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/stalled.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(!FakeStore::waitForRequests(
+                                      [](const QVector<FakeStore::Request> &rs) {
+                                          for (const auto &r : rs) {
+                                              if (r.path == QStringLiteral("/never.png"))
+                                                  return true;
+                                          }
+                                          return false;
+                                      },
+                                      100)
+                                      .isEmpty(),
+                                 20000);
+        window.web->page()->triggerAction(QWebEnginePage::Stop);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(loaded.last().first().toBool(), false);
+        QTest::qWait(1500);
+        QVERIFY(clicks().isEmpty());
+    }
+    QCOMPARE(failures(), 1);
+}
+
+void TestApply::unknownSchemeLinkStartsNothing()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("varnick-test"), this, "openUrl");
+    FakeStore::setRoutes(QJsonObject{
+        {QStringLiteral("/links.html"),
+         QJsonObject{
+             {QStringLiteral("body"),
+              QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0\">"
+                             "<a href=\"varnick-test:run\" style=\"display:block;width:300px;"
+                             "height:300px\" onclick=\"fetch('/__click?cls=link&page=l&n=1',"
+                             "{keepalive:true})\">run</a></body></html>")},
+             {QStringLiteral("headers"),
+              QJsonObject{{QStringLiteral("Content-Type"),
+                           QStringLiteral("text/html; charset=utf-8")}}}}}});
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    waitForSignIn(window);
     QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
-    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/stalled.html")));
-    QTRY_VERIFY_WITH_TIMEOUT(!FakeStore::waitForRequests(
-                                  [](const QVector<FakeStore::Request> &rs) {
-                                      for (const auto &r : rs) {
-                                          if (r.path == QStringLiteral("/never.png"))
-                                              return true;
-                                      }
-                                      return false;
-                                  },
-                                  100)
-                                  .isEmpty(),
-                             20000);
-    window.web->page()->triggerAction(QWebEnginePage::Stop);
+    window.web->page()->load(QUrl(FakeStore::origin() + QStringLiteral("/links.html")));
     QVERIFY(loaded.wait(20000));
-    QCOMPARE(loaded.last().first().toBool(), false);
-    waitForClicks(3);
-    QCOMPARE(clickClasses(), QStringList({houseShop, applyIt, submit}));
+    QTest::qWait(500);
+
+    // A real click by the user, which the engine would otherwise let through.
+    QWidget *surface = window.web->focusProxy();
+    QVERIFY(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(clicks().size(), 1, 20000);
+    QTest::qWait(1500);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("varnick-test"));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened.value(0).toString()));
 }
 
 void TestApply::missingElementLogsNothing()

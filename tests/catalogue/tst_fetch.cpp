@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void filtersAndSortButtons();
     void showingAgainKeepsSelectionSetsRowHeight();
     void slowEndlessAndSilentAnswersWindowStaysUsable();
+    void longTextsAreShownBounded();
+    void preview_data();
     void preview();
     // ends the event loop: keep it last
     void closingTheWindowDuringFetchEndsTheProgram();
@@ -117,15 +120,27 @@ void tick(MainWindow &window, std::initializer_list<QCheckBox *> boxes)
         b->setChecked(true);
 }
 
-QByteArray pngOf(QColor color)
+QByteArray imageOf(QColor color, const char *format)
 {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+bool writeLocal(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+ProductRow pictureRow(const QString &name, const QString &address)
+{
+    return ProductRow(name, Price::fromInteger(QStringLiteral("1")), QString(), QString(), address,
+                      QStringLiteral("1"));
 }
 
 } // namespace
@@ -146,7 +161,7 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
     FakeStore::setRoutes(QJsonObject{
         {pathFor("1"), answer(categoryBody({product(QStringLiteral("甲"), QStringLiteral("5"),
                                                     QStringLiteral("1"))}))},
-        // a cross-host redirect: the cookies go with both hops
+        // a redirect to a host outside the store: that hop goes without the cookies
         {pathFor("4"),
          QJsonObject{{QStringLiteral("redirect"),
                       QStringLiteral("https://%1%2").arg(FakeStore::otherHost(), redirected)}}},
@@ -171,7 +186,10 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
     for (const auto &r : FakeStore::requests()) {
         if (r.path.contains(QStringLiteral("getFreeTabData")) || r.path == redirected) {
             paths << r.path;
-            QVERIFY2(r.hasCookie && r.cookie == header, qPrintable(r.path + r.cookie));
+            const bool outside = r.path == redirected;
+            QCOMPARE(r.host, outside ? FakeStore::otherHost() : FakeStore::host());
+            QVERIFY2(outside ? !r.hasCookie : r.hasCookie && r.cookie == header,
+                     qPrintable(r.path + r.cookie));
         }
     }
     QCOMPARE(paths, QStringList({pathFor("1"), pathFor("4"), redirected}));
@@ -438,75 +456,177 @@ void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
     QCOMPARE(column(window.tableWidget, 0), QStringList{QStringLiteral("慢")});
 }
 
-void TestFetch::preview()
+void TestFetch::longTextsAreShownBounded()
 {
-    const QString origin = QStringLiteral("//%1").arg(FakeStore::host());
-    FakeStore::writeFile(QStringLiteral("red.png"), pngOf(Qt::red));
-    // A few dozen KB that would unpack to 256 million pixels.
+    // A name of ten million characters, 30 MB of answer.
+    constexpr int length = 10 * 1000 * 1000;
+    const QString head =
+        QStringLiteral("getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[{\"applyId\":0,"
+                       "\"productName\":\"");
+    const QString tail =
+        QStringLiteral("\",\"refPrice\":\"5\",\"totalCopyNumSum\":5,\"sellPoint\":\"好\","
+                       "\"productImg400\":\"//127.0.0.1:1/none.png\",\"productId\":77}]}})");
+    FakeStore::setRoutes(
+        QJsonObject{{pathFor("3"), QJsonObject{{QStringLiteral("prefix"), head},
+                                               {QStringLiteral("body"), QStringLiteral("名")},
+                                               {QStringLiteral("repeat"), length},
+                                               {QStringLiteral("suffix"), tail}}}});
+    MainWindow window;
+    window.batchPause = std::chrono::milliseconds(100);
+    tick(window, {window.checkBox_4});
+    window.pushButton_3->click();
+    waitForFetch(window);
+
+    const QString shown = QString(200, QChar(0x540d)) + QChar(0x2026);
+    QCOMPARE(window.tableWidget->rowCount(), 1);
+    QCOMPARE(window.tableWidget->item(0, ProductRow::Name)->text(), shown);
+    QCOMPARE(window.tableWidget->item(0, ProductRow::SellPoint)->text(), QStringLiteral("好"));
+    QCOMPARE(window.tableWidget->item(0, ProductRow::Id)->text(), QStringLiteral("77"));
+    // The working list keeps the whole name: the filters see all of it.
+    QCOMPARE(window.filtrated_items.at(0).name().size(), length);
+
+    window.textBrowser->clear();
+    window.pushButton_4->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")), 30000);
+    QCOMPARE(window.textBrowser->toPlainText(), QStringLiteral("开始批量申请操作\n\n\n开始申请：") +
+                                                    shown + QStringLiteral("\n\n结束工作！"));
+}
+
+void TestFetch::preview_data()
+{
+    // What the store answers for the picture, written to the store as pic.bin
+    // unless the route says otherwise; {dir} stands for the working directory.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QJsonObject>("route");
+    QTest::addColumn<QString>("address"); // empty: the route's
+    // "shown": a green picture; "blank"; "kept": the previous product's red one
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("log"); // the one log line, by its start; empty: none
+
+    const QJsonObject plain;
+    const QString none;
+    // 1 by 1, one green colour.
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000"
+                                               "00ff00000000"
+                                               "2c00000000010001000002024401003b");
+    QTest::newRow("PNG") << imageOf(Qt::green, "PNG") << plain << none << "shown" << none;
+    QTest::newRow("JPEG") << imageOf(Qt::green, "JPEG") << plain << none << "shown" << none;
+    QTest::newRow("BMP") << imageOf(Qt::green, "BMP") << plain << none << "shown" << none;
+    QTest::newRow("GIF") << gif << plain << none << "shown" << none;
+    QTest::newRow("not an image") << QByteArray("not an image") << plain << none << "blank" << none;
+
+    // Pictures are photographs: SVG is not one, however it would draw.
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+                           "height=\"8\">%1</svg>";
+    QTest::newRow("SVG") << QByteArray(svg).replace(
+                                "%1", "<rect width=\"8\" height=\"8\" fill=\"#00ff00\"/>")
+                         << plain << none << "blank" << none;
+    QTest::newRow("SVG showing a local file")
+        << QByteArray(svg).replace(
+               "%1", "<image width=\"8\" height=\"8\" xlink:href=\"{dir}/green.png\"/>")
+        << plain << none << "blank" << none;
+    // Opening a named pipe waits for a writer that never comes.
+    QTest::newRow("SVG naming a named pipe")
+        << QByteArray(svg).replace(
+               "%1", "<image width=\"8\" height=\"8\" xlink:href=\"{dir}/pipe.png\"/>")
+        << plain << none << "blank" << none;
+    // 64 MB of SVG in a few hundred KB.
+    QTest::newRow("SVGZ bomb")
+        << QByteArray()
+        << QJsonObject{{QStringLiteral("prefix"),
+                        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" "
+                                       "height=\"8\"><!--")},
+                       {QStringLiteral("body"), QStringLiteral("                ")},
+                       {QStringLiteral("repeat"), 4 * 1024 * 1024},
+                       {QStringLiteral("suffix"),
+                        QStringLiteral("--><rect width=\"8\" height=\"8\" fill=\"#00ff00\"/>"
+                                       "</svg>")},
+                       {QStringLiteral("gzip"), true}}
+        << none << "blank" << none;
+
+    // A few dozen KB that would unpack to 256 million pixels: refused unread,
+    // and not the previous product's picture either.
     QImage huge(16000, 16000, QImage::Format_Mono);
     huge.fill(0);
     QByteArray bomb;
     QBuffer bombBuffer(&bomb);
     bombBuffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&bombBuffer, "PNG"));
-    huge = QImage();
-    FakeStore::writeFile(QStringLiteral("bomb.png"), bomb);
-    FakeStore::setRoutes(QJsonObject{
-        {pathFor("3"), answer(categoryBody(
-                           {product(QStringLiteral("图"), QStringLiteral("3"), QStringLiteral("1"),
-                                    0, origin + QStringLiteral("/red.png")),
-                            product(QStringLiteral("文"), QStringLiteral("2"), QStringLiteral("2"),
-                                    0, origin + QStringLiteral("/text")),
-                            product(QStringLiteral("断"), QStringLiteral("1"), QStringLiteral("3"),
-                                    0, QStringLiteral("//127.0.0.1:1/x.png")),
-                            product(QStringLiteral("尽"), QStringLiteral("0"), QStringLiteral("4"),
-                                    0, origin + QStringLiteral("/endless.png")),
-                            product(QStringLiteral("炸"), QStringLiteral("0"), QStringLiteral("5"),
-                                    0, origin + QStringLiteral("/bomb.png"))}))},
-        {QStringLiteral("/endless.png"), QJsonObject{{QStringLiteral("endless"), true}}},
-        {QStringLiteral("/bomb.png"),
-         QJsonObject{{QStringLiteral("body_file"), QStringLiteral("bomb.png")},
-                     {QStringLiteral("headers"),
-                      QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}}}}},
-        {QStringLiteral("/red.png"),
-         QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")},
-                     {QStringLiteral("headers"),
-                      QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}}}}},
-        {QStringLiteral("/text"), answer(QStringLiteral("not an image"))},
-    });
-    MainWindow window;
-    tick(window, {window.checkBox_4});
-    window.pushButton_3->click();
-    waitForFetch(window);
-    QCOMPARE(window.tableWidget->rowCount(), 5);
-    QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
+    huge.save(&bombBuffer, "PNG");
+    QTest::newRow("PNG of 16000 by 16000 pixels")
+        << bomb << plain << none << "blank"
+        << QStringLiteral("商品图片过大（16000×16000 像素），不予显示");
 
+    // Failed downloads leave the preview as it was and say so.
+    QTest::newRow("nothing listening")
+        << QByteArray() << plain << QStringLiteral("https://127.0.0.1:1/x.png") << "kept"
+        << QStringLiteral("商品图片下载失败");
+    QTest::newRow("endless body") << QByteArray() << QJsonObject{{QStringLiteral("endless"), true}}
+                                  << none << "kept"
+                                  << QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）");
+}
+
+void TestFetch::preview()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QJsonObject, route);
+    QFETCH(QString, address);
+    QFETCH(QString, outcome);
+    QFETCH(QString, log);
+
+    const QString dir = QDir::currentPath();
+    QVERIFY(QFile::exists(dir + QStringLiteral("/green.png")) ||
+            writeLocal(dir + QStringLiteral("/green.png"), imageOf(Qt::green, "PNG")));
+    if (!QFile::exists(dir + QStringLiteral("/pipe.png")))
+        QCOMPARE(::mkfifo(qPrintable(dir + QStringLiteral("/pipe.png")), 0600), 0);
+    FakeStore::writeFile(QStringLiteral("red.png"), imageOf(Qt::red, "PNG"));
+    if (!bytes.isEmpty()) {
+        FakeStore::writeFile(QStringLiteral("pic.bin"), bytes.replace("{dir}", dir.toUtf8()));
+        route[QStringLiteral("body_file")] = QStringLiteral("pic.bin");
+    }
+    route[QStringLiteral("headers")] =
+        QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}};
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/red.png"),
+                     QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")}}},
+                    {QStringLiteral("/pic"), route}});
+
+    MainWindow window;
+    QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
+    window.filtrated_items = {
+        pictureRow(QStringLiteral("红"), FakeStore::origin() + QStringLiteral("/red.png")),
+        pictureRow(QStringLiteral("试"),
+                   address.isEmpty() ? FakeStore::origin() + QStringLiteral("/pic") : address)};
+    window.display();
     window.tableWidget->selectRow(0);
-    QVERIFY(!window.label->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
     QVERIFY(window.label->hasScaledContents());
     QVERIFY(window.label->text().isEmpty());
 
-    // a failed download leaves the preview as it was and says so
     window.textBrowser->clear();
-    window.tableWidget->selectRow(2);
-    QVERIFY(!window.label->pixmap(Qt::ReturnByValue).isNull());
-    QCOMPARE(window.textBrowser->toPlainText().count(QLatin1Char('\n')), 0);
-    QVERIFY(window.textBrowser->toPlainText().startsWith(QStringLiteral("商品图片下载失败")));
-
-    // a picture without end, and one that would unpack to gigabytes, are refused
-    // and leave it as it was
-    window.textBrowser->clear();
-    window.tableWidget->selectRow(3);
-    window.tableWidget->selectRow(4);
-    QCOMPARE(logLines(window),
-             QStringList({QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）"),
-                          QStringLiteral("商品图片过大（16000×16000 像素），不予显示")}));
-    QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
-
-    // a body that is not an image blanks it
     window.tableWidget->selectRow(1);
-    QVERIFY(window.label->pixmap(Qt::ReturnByValue).isNull());
+
+    const QImage shown = window.label->pixmap(Qt::ReturnByValue).toImage();
+    if (outcome == QLatin1String("blank")) {
+        QVERIFY(shown.isNull());
+    } else {
+        QVERIFY(!shown.isNull());
+        const QColor pixel = shown.pixelColor(0, 0);
+        const QColor expected = outcome == QLatin1String("kept") ? Qt::red : Qt::green;
+        // JPEG is lossy: near the colour is the colour.
+        QVERIFY2(qAbs(pixel.red() - expected.red()) < 16 &&
+                     qAbs(pixel.green() - expected.green()) < 16 &&
+                     qAbs(pixel.blue() - expected.blue()) < 16,
+                 qPrintable(pixel.name()));
+    }
+    const QString text = window.textBrowser->toPlainText();
+    if (log.isEmpty()) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+    } else {
+        QCOMPARE(text.count(QLatin1Char('\n')), 0);
+        QVERIFY2(text.startsWith(log), qPrintable(text));
+    }
 }
 
 void TestFetch::closingTheWindowDuringFetchEndsTheProgram()

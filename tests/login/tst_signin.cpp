@@ -241,6 +241,14 @@ void TestSignIn::accountCheck_data()
     gbk[QStringLiteral("body_file")] = QStringLiteral("gbk.html");
     QTest::newRow("marker in GBK")
         << gbk << signedIn << LoginMessages::expired() << both << QString();
+    // Compressed although nobody asked: the marker is still found.
+    QJsonObject gzipped = page(QStringLiteral("<form>请输入验证码</form>"));
+    gzipped[QStringLiteral("gzip")] = true;
+    gzipped[QStringLiteral("headers")] =
+        QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=utf-8")},
+                    {QStringLiteral("Content-Encoding"), QStringLiteral("gzip")}};
+    QTest::newRow("marker sent gzip-encoded")
+        << gzipped << signedIn << LoginMessages::expired() << both << QString();
 
     // The marker tells whatever the status: a store that refuses the order list
     // and asks for the code.

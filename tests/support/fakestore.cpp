@@ -66,6 +66,11 @@ QString otherHost()
     return QStringLiteral("localhost:") + environment("FAKESTORE_PORT");
 }
 
+QString otherPortHost()
+{
+    return QStringLiteral("127.0.0.1:") + environment("FAKESTORE_SECOND_PORT");
+}
+
 void setRoutes(const QJsonObject &routes)
 {
     writeWhole(storePath(QStringLiteral("routes.json")), QJsonDocument(routes).toJson());

@@ -17,6 +17,8 @@ QString origin();
 QString host();
 // "localhost:PORT": the same store under a second host name, for cross-host redirects.
 QString otherHost();
+// "127.0.0.1:PORT2": the same store on a second port, which store.ini does not name.
+QString otherPortHost();
 
 // Replaces routes.json as a whole; the store reads it on every request.
 void setRoutes(const QJsonObject &routes);

@@ -2,8 +2,10 @@
 """A fake of the store for the tests: an HTTPS server on 127.0.0.1.
 
     python3 fakestore.py --cert server.pem --key server.key --dir DIR --port-file FILE
+                         [--second-port-file FILE2]
 
-Binds a free port and writes it to FILE once it listens. Python's standard
+Binds a free port and writes it to FILE once it listens; with FILE2, the same
+store answers on a second port too, written to FILE2 first. Python's standard
 library only.
 
 Every request is appended to DIR/requests.log as one JSON line:
@@ -16,12 +18,15 @@ an answer; every field is optional:
     {"status": 200, "headers": {"Content-Type": "..."}, "body": "UTF-8 text",
      "body_file": "file in DIR", "set_cookies": ["a=1; Path=/"],
      "redirect": "URL (302 unless status is given)", "delay_ms": 1000,
-     "trickle_ms": 500, "trickle_bytes": 64, "endless": true}
+     "trickle_ms": 500, "trickle_bytes": 64, "endless": true,
+     "repeat": 1000, "prefix": "text", "suffix": "text", "gzip": true}
 A body without a Content-Type header goes as "text/html; charset=utf-8";
 "Content-Type": null sends none. A huge delay_ms means the answer never comes.
 trickle_ms sends the body trickle_bytes (default 64) at a time with that pause
 between pieces. endless sends the body (64 KiB of "x" when empty) over and over,
-without a length, until the client hangs up.
+without a length, until the client hangs up. repeat sends the body that many
+times over, between prefix and suffix; gzip compresses the result with gzip (headers are the route's own:
+add "Content-Encoding" where the compression is the transfer's).
 
 Built-in pages for targets without a route:
     /ids/login        sign-in form (input "user", button "submit") posting to /ids/dologin
@@ -37,6 +42,7 @@ Built-in pages for targets without a route:
 """
 
 import argparse
+import gzip
 import json
 import os
 import ssl
@@ -172,6 +178,10 @@ class Handler(BaseHTTPRequestHandler):
             body = self.store.read_file(route["body_file"])
         else:
             body = str(route.get("body", "")).encode("utf-8")
+        body = (str(route.get("prefix", "")).encode("utf-8") + body * int(route.get("repeat") or 1)
+                + str(route.get("suffix", "")).encode("utf-8"))
+        if route.get("gzip"):
+            body = gzip.compress(body, compresslevel=9)
         status = route.get("status")
         if route.get("redirect"):
             headers["Location"] = route["redirect"]
@@ -265,6 +275,7 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--second-port-file")
     args = parser.parse_args()
 
     os.makedirs(args.dir, exist_ok=True)
@@ -272,14 +283,20 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server = Server(("127.0.0.1", 0), Handler)
-    server.socket = context.wrap_socket(server.socket, server_side=True,
-                                        do_handshake_on_connect=False)
+    def listen(port_file):
+        server = Server(("127.0.0.1", 0), Handler)
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
+        port_tmp = port_file + ".tmp"
+        with open(port_tmp, "w", encoding="ascii") as f:
+            f.write("%d\n" % server.server_address[1])
+        os.replace(port_tmp, port_file)
+        return server
 
-    port_tmp = args.port_file + ".tmp"
-    with open(port_tmp, "w", encoding="ascii") as f:
-        f.write("%d\n" % server.server_address[1])
-    os.replace(port_tmp, args.port_file)
+    if args.second_port_file:
+        second = listen(args.second_port_file)
+        threading.Thread(target=second.serve_forever, daemon=True).start()
+    server = listen(args.port_file)
 
     try:
         server.serve_forever()

@@ -7,8 +7,10 @@
 #   - the working directory T/work, holding a copy of RESOUSES_DIR as resouses/
 #     and a store.ini that points every store host at the fake store;
 #   - the fake store (fakestore.py) serving from T/store.
-# The test sees FAKESTORE_DIR and FAKESTORE_PORT. T is removed when the test
-# passes; otherwise its path and the end of the store's request log are shown.
+# The test sees FAKESTORE_DIR, FAKESTORE_PORT and FAKESTORE_SECOND_PORT (the
+# same store on a second port, which store.ini does not name). T is removed
+# when the test passes; otherwise its path and the end of the store's request
+# log are shown.
 # Exits with the test's exit code.
 set -euo pipefail
 
@@ -55,7 +57,7 @@ cp -r "$resouses_dir" "$sandbox/work/resouses"
 
 port_file=$sandbox/store/port
 python3 "$support_dir/fakestore.py" --cert "$ca_dir/server.pem" --key "$ca_dir/server.key" \
-    --dir "$sandbox/store" --port-file "$port_file" &
+    --dir "$sandbox/store" --port-file "$port_file" --second-port-file "$port_file.2" &
 store_pid=$!
 
 for _ in $(seq 100); do
@@ -71,6 +73,7 @@ if [[ ! -s $port_file ]]; then
     exit 1
 fi
 port=$(tr -d '[:space:]' <"$port_file")
+second_port=$(tr -d '[:space:]' <"$port_file.2")
 
 cat >"$sandbox/work/store.ini" <<EOF
 [store]
@@ -85,6 +88,7 @@ EOF
 
 export FAKESTORE_DIR=$sandbox/store
 export FAKESTORE_PORT=$port
+export FAKESTORE_SECOND_PORT=$second_port
 # The tests run as root, where Chromium's own sandbox cannot start.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # Nothing outside this machine is reachable here.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+// The embedded browser's one page: remembers where the main frame last went
+// and, where the engine tells, why that load failed. A download (never
+// accepted) is reported only after its load has failed: that load has no reason.
+class StorePage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    enum class Failure
+    {
+        Unknown,
+        Certificate
+    };
+
+    explicit StorePage(QObject *parent = nullptr);
+
+    QUrl lastNavigation() const { return m_lastNavigation; }
+    Failure failure() const { return m_failure; }
+    // The engine's own words on a certificate failure.
+    QString failureDetail() const { return m_failureDetail; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    bool certificateError(const QWebEngineCertificateError &error) override;
+
+private:
+    QUrl m_lastNavigation;
+    Failure m_failure = Failure::Unknown;
+    QString m_failureDetail;
+};
