@@ -52,4 +52,14 @@ QString trialPage(const StoreHosts &hosts, const QString &productId)
     return https(hosts.mobile_host) + QStringLiteral("/sy_content.html?productId=") + productId;
 }
 
+HttpRequest request(const QString &url, const HttpLimits &limits, const std::atomic_bool *abort)
+{
+    HttpRequest request;
+    request.url = url;
+    request.limits = limits;
+    request.caFile = StoreHosts::current().ca_file;
+    request.abort = abort;
+    return request;
+}
+
 } // namespace StoreAddress

@@ -1,6 +1,6 @@
 #include "catalogue/productrow.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "settings/formsettings.h"
 
-#include "app/inidocument.h"
+#include "base/inidocument.h"
 #include "settings/messages.h"
 
 #include <QStringList>

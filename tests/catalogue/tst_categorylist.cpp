@@ -1,7 +1,7 @@
 #include "catalogue/categorylist.h"
 
 #include "app/categories.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "catalogue/productreader.h"
 #include "tests/support/productsdiff.h"
 

@@ -66,6 +66,11 @@ QString otherHost()
     return QStringLiteral("localhost:") + environment("FAKESTORE_PORT");
 }
 
+QString caFile()
+{
+    return environment("FAKESTORE_CA");
+}
+
 void setRoutes(const QJsonObject &routes)
 {
     writeWhole(storePath(QStringLiteral("routes.json")), QJsonDocument(routes).toJson());

@@ -8,7 +8,7 @@
 #include <functional>
 
 // The tests' side of the fake store that sandbox.sh starts (fakestore.py).
-// Reads FAKESTORE_DIR and FAKESTORE_PORT from the environment.
+// Reads FAKESTORE_DIR, FAKESTORE_PORT and FAKESTORE_CA from the environment.
 namespace FakeStore {
 
 // "https://127.0.0.1:PORT"
@@ -17,6 +17,8 @@ QString origin();
 QString host();
 // "localhost:PORT": the same store under a second host name, for cross-host redirects.
 QString otherHost();
+// The test CA's certificate (PEM) that the store's certificate chains to.
+QString caFile();
 
 // Replaces routes.json as a whole; the store reads it on every request.
 void setRoutes(const QJsonObject &routes);

@@ -1,8 +1,9 @@
-#include "app/httpclient.h"
+#include "base/httpclient.h"
 
-#include "app/messages.h"
-#include "app/storehosts.h"
-#include "app/utf8.h"
+#include "base/messages.h"
+#include "base/utf8.h"
+
+#include <QList>
 
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -283,17 +284,6 @@ QString HttpResponse::failure() const
 }
 
 namespace HttpClient {
-
-HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
-                         const std::atomic_bool *abort)
-{
-    HttpRequest request;
-    request.url = url;
-    request.limits = limits;
-    request.caFile = StoreHosts::current().ca_file;
-    request.abort = abort;
-    return request;
-}
 
 HttpResponse get(const HttpRequest &request)
 {
