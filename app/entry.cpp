@@ -1,5 +1,5 @@
-#include "app/heap.h"
 #include "app/main.h"
+#include "base/heap.h"
 
 #include <QApplication>
 #include <QFont>

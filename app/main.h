@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/mainwindow.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "catalogue/productrow.h"
 #include "login/cookiemap.h"
 #include "settings/formsettings.h"

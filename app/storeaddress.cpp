@@ -52,4 +52,17 @@ QString trialPage(const StoreHosts &hosts, const QString &productId)
     return https(hosts.mobile_host) + QStringLiteral("/sy_content.html?productId=") + productId;
 }
 
+HttpRequest request(const QString &url, const HttpLimits &limits, const std::atomic_bool *abort)
+{
+    HttpRequest request;
+    request.url = url;
+    request.limits = limits;
+    const StoreHosts &hosts = StoreHosts::current();
+    request.caFile = hosts.ca_file;
+    request.cookieHosts = QStringList{hosts.signin_host, hosts.auth_host,  hosts.home_host,
+                                      hosts.order_host,  hosts.trial_host, hosts.mobile_host};
+    request.abort = abort;
+    return request;
+}
+
 } // namespace StoreAddress

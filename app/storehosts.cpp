@@ -1,8 +1,8 @@
 #include "app/storehosts.h"
 
-#include "app/inidocument.h"
-#include "app/localfile.h"
 #include "app/messages.h"
+#include "base/inidocument.h"
+#include "base/localfile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

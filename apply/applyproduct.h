@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/worker.h"
 #include "apply/applytarget.h"
+#include "base/worker.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // The benchmarks share one QApplication: BM_Display fills a real table. The
 // heap is set up as a fetch sets it up.
-#include "app/heap.h"
+#include "base/heap.h"
 
 #include <QApplication>
 

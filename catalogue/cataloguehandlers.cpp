@@ -3,8 +3,9 @@
 #include "app/main.h"
 
 #include "app/categories.h"
-#include "app/httpclient.h"
+#include "app/storeaddress.h"
 #include "app/storehosts.h"
+#include "base/httpclient.h"
 #include "catalogue/getproduct.h"
 #include "catalogue/messages.h"
 #include "catalogue/productlist.h"
@@ -149,7 +150,7 @@ void MainWindow::pic()
         return;
 
     const HttpResponse response =
-        HttpClient::get(HttpClient::storeRequest(cell->text(), pictureLimits, nullptr));
+        HttpClient::get(StoreAddress::request(cell->text(), pictureLimits, nullptr));
     if (!response.ok) {
         printf(CatalogueMessages::pictureFailed(response.error));
         return;

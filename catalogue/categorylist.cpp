@@ -1,6 +1,6 @@
 #include "catalogue/categorylist.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <QTextCodec>
 

@@ -1,8 +1,8 @@
 #include "catalogue/getproduct.h"
 
-#include "app/heap.h"
-#include "app/httpclient.h"
 #include "app/storeaddress.h"
+#include "base/heap.h"
+#include "base/httpclient.h"
 #include "catalogue/messages.h"
 #include "login/cookiefile.h"
 
@@ -25,8 +25,8 @@ void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
         const int n = i + 1;
         Q_EMIT singal_state(CatalogueMessages::fetching(n));
 
-        HttpRequest request = HttpClient::storeRequest(StoreAddress::categoryList(hosts, ids[i]),
-                                                       limits, &m_stopRequested);
+        HttpRequest request = StoreAddress::request(StoreAddress::categoryList(hosts, ids[i]),
+                                                    limits, &m_stopRequested);
         request.cookieHeader = m_cookieHeader;
         const HttpResponse response = HttpClient::get(request);
         if (m_stopRequested)

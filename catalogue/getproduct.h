@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/httpclient.h"
-#include "app/worker.h"
+#include "base/httpclient.h"
+#include "base/worker.h"
 #include "catalogue/fetchedrows.h"
 
 #include <QStringList>

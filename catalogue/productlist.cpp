@@ -49,17 +49,7 @@ std::vector<int> picksFor(const ProductRows &rows, const QStringList &keywords)
 
 } // namespace
 
-ProductRows ProductList::keepMatching(const ProductRows &rows, const QStringList &keywords)
-{
-    const std::vector<int> picks = picksFor(rows, keywords);
-    ProductRows kept;
-    kept.reserve(static_cast<int>(picks.size()));
-    for (int pick : picks)
-        kept.append(rows.at(pick));
-    return kept;
-}
-
-ProductRows ProductList::keepMatching(ProductRows &&rows, const QStringList &keywords)
+ProductRows ProductList::keepMatching(ProductRows rows, const QStringList &keywords)
 {
     const std::vector<int> picks = picksFor(rows, keywords);
     std::vector<int> lastPlace(static_cast<size_t>(rows.size()), -1);
@@ -79,24 +69,13 @@ ProductRows ProductList::keepMatching(ProductRows &&rows, const QStringList &key
     return kept;
 }
 
-ProductRows ProductList::dropMatching(const ProductRows &rows, const QStringList &keywords)
-{
-    ProductRows kept;
-    kept.reserve(rows.size());
-    for (const ProductRow &row : rows) {
-        if (!occursInAny(keywords, row.name()))
-            kept.append(row);
-    }
-    return kept;
-}
-
 // Moving the kept rows together touches no string's reference count, which
 // copying does (one cache miss per string).
-ProductRows ProductList::dropMatching(ProductRows &&rows, const QStringList &keywords)
+ProductRows ProductList::dropMatching(ProductRows rows, const QStringList &keywords)
 {
     const auto unwanted = [&](const ProductRow &row) { return occursInAny(keywords, row.name()); };
     rows.erase(std::remove_if(rows.begin(), rows.end(), unwanted), rows.end());
-    return std::move(rows);
+    return rows;
 }
 
 namespace {

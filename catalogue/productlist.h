@@ -12,15 +12,13 @@ namespace ProductList {
 QStringList keywords(const QString &plainText);
 
 // For each keyword in order, every row whose name contains it (case counts).
-ProductRows keepMatching(const ProductRows &rows, const QStringList &keywords);
-// The same for a list that is not needed afterwards: each kept row is moved over
-// at its last place in the result, and copied only for earlier ones.
-ProductRows keepMatching(ProductRows &&rows, const QStringList &keywords);
+// Hand the list over (std::move) when it is not needed afterwards: each kept row
+// is then moved at its last place in the result, and copied only for earlier ones.
+ProductRows keepMatching(ProductRows rows, const QStringList &keywords);
 
-// Drops every row whose name contains at least one keyword.
-ProductRows dropMatching(const ProductRows &rows, const QStringList &keywords);
-// The same for a list that is not needed afterwards: filtered in place, no row copied.
-ProductRows dropMatching(ProductRows &&rows, const QStringList &keywords);
+// Drops every row whose name contains at least one keyword. A list handed over
+// is filtered in place, no row copied.
+ProductRows dropMatching(ProductRows rows, const QStringList &keywords);
 
 constexpr int ascendingId = -2;
 constexpr int descendingId = -3;

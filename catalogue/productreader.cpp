@@ -1,7 +1,7 @@
 #include "catalogue/productreader.h"
 
 #include "app/storeaddress.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "catalogue/messages.h"
 #include "catalogue/utf8jsonreader.h"
 

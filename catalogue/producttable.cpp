@@ -1,6 +1,6 @@
 #include "catalogue/producttable.h"
 
-#include "app/showntext.h"
+#include "base/showntext.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

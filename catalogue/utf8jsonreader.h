@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <QtGlobal>
 

@@ -5,7 +5,7 @@
 // then far past them), which must read back as the form gives them (line breaks
 // and commas split keywords, outer blanks go). Whatever is written stays within
 // what is read of the file.
-#include "app/localfile.h"
+#include "base/localfile.h"
 #include "fuzzcheck.h"
 #include "settings/formsettings.h"
 

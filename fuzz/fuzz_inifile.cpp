@@ -1,6 +1,6 @@
 // The INI reader: a document it reads is written (with either line end) in a
 // form that reads back as the same document, and a refusal says why.
-#include "app/inidocument.h"
+#include "base/inidocument.h"
 #include "fuzzcheck.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The cut product array read both ways: straight from the UTF-8 bytes and as
 // the text that the general route decodes them to. Where the byte route takes
 // the array, both must give the same rows, skip count and error text.
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "catalogue/categorylist.h"
 #include "catalogue/productreader.h"
 #include "fuzzcheck.h"

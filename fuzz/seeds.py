@@ -29,7 +29,7 @@ COOKIES = b"[{'name': 'a', 'value': '1'}, {'name': \"it's\", 'value': '\\u00e9\\
 TARGETS = {
     'fuzz_cookiefile': (['tests/login/tst_cookiefile.cpp'], None, [COOKIES]),
     'fuzz_cookieheader': (['tests/login/tst_cookiefile.cpp'], b'\x00', [COOKIES]),
-    'fuzz_inifile': (['tests/app/tst_inidocument.cpp', 'tests/settings/tst_configfile.cpp'],
+    'fuzz_inifile': (['tests/base/tst_inidocument.cpp', 'tests/settings/tst_configfile.cpp'],
                      None, [CONFIG]),
     'fuzz_configfile': (['tests/settings/tst_configfile.cpp'], b'\x01', [CONFIG]),
     'fuzz_productlist': (['tests/catalogue/tst_categorylist.cpp'], None, [ARRAY]),

@@ -1,6 +1,6 @@
 #include "login/accountcheck.h"
 
-#include "app/httpclient.h"
+#include "base/httpclient.h"
 #include "login/messages.h"
 
 namespace AccountCheck {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/httpclient.h"
+#include "base/httpclient.h"
 
 // Judging the order list page that the saved cookies bring back.
 namespace AccountCheck {

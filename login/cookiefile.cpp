@@ -1,8 +1,8 @@
 #include "login/cookiefile.h"
 
-#include "app/localfile.h"
-#include "app/messages.h"
-#include "app/utf8.h"
+#include "base/localfile.h"
+#include "base/messages.h"
+#include "base/utf8.h"
 #include "login/messages.h"
 
 #include <QFileInfo>
@@ -390,7 +390,7 @@ std::optional<CookieList> parse(const QByteArray &content, QString *error)
     const qsizetype bad = Utf8::firstInvalid(content.constData(), content.size());
     if (bad >= 0) {
         if (error)
-            *error = Messages::notUtf8At(int(bad) + 1);
+            *error = FileText::notUtf8At(int(bad) + 1);
         return std::nullopt;
     }
     Reader reader(content);

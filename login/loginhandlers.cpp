@@ -1,9 +1,9 @@
 // MainWindow's sign-in browser, cookie capture, cookie file and account check.
 #include "app/main.h"
 
-#include "app/httpclient.h"
 #include "app/storeaddress.h"
-#include "app/utf8.h"
+#include "base/httpclient.h"
+#include "base/utf8.h"
 #include "login/accountcheck.h"
 #include "login/cookiefile.h"
 #include "login/messages.h"
@@ -68,8 +68,8 @@ void MainWindow::cheek_account()
         printf(error);
 
     QStringList leftOut;
-    HttpRequest request = HttpClient::storeRequest(StoreAddress::orderList(StoreHosts::current()),
-                                                   AccountCheck::limits, nullptr);
+    HttpRequest request = StoreAddress::request(StoreAddress::orderList(StoreHosts::current()),
+                                                AccountCheck::limits, nullptr);
     request.cookieHeader = CookieFile::requestHeader(saved, &leftOut);
     if (!leftOut.isEmpty())
         printf(CookieFile::leftOutNotice(leftOut));

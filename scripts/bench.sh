@@ -11,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" test
-bash "$root/scripts/build.sh" -DVARNICK_TESTS=ON
+bash "$root/scripts/build.sh" default
 
 out=$root/build/bench
 display=()

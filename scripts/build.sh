@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (Release with debug info), or into the
-# folder that VARNICK_BUILD_DIR names.
+# build.sh [PRESET [CMAKE ARGS...]]: configures with one of the presets of
+# CMakePresets.json (default: "default", Release with debug info into ./build)
+# and builds it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VARNICK_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+preset=${1:-default}
+shift || true
+cd "$root"
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

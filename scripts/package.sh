@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" package
-bash "$root/scripts/build.sh" -DVARNICK_TESTS=OFF "$@"
+bash "$root/scripts/build.sh" default -DVARNICK_TESTS=OFF "$@"
 cd "$root/build"
 cpack -G DEB -B "$root/build" >/dev/null
 ls "$root"/build/varnick_*.deb

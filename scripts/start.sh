@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" app
-bash "$root/scripts/build.sh" -DVARNICK_TESTS=OFF
+bash "$root/scripts/build.sh" default -DVARNICK_TESTS=OFF
 mkdir -p "$root/run"
 cp -r "$root/resouses" "$root/run/"
 cd "$root/run"

@@ -6,14 +6,12 @@
 # and UndefinedBehaviorSanitizer into build-sanitize/; any report fails its test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build
-options=(-DVARNICK_TESTS=ON)
+preset=default
 if [ "${1:-}" = --sanitize ]; then
     shift
-    build=$root/build-sanitize
-    options+=(-DVARNICK_SANITIZE=ON)
+    preset=sanitize
 fi
 bash "$root/scripts/install-deps.sh" test
-VARNICK_BUILD_DIR=$build bash "$root/scripts/build.sh" "${options[@]}"
-cd "$build"
-exec xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 2 "$@"
+bash "$root/scripts/build.sh" "$preset"
+cd "$root"
+exec xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset "$preset" "$@"

@@ -1,7 +1,7 @@
 #include "settings/formsettings.h"
 
-#include "app/inidocument.h"
-#include "app/localfile.h"
+#include "base/inidocument.h"
+#include "base/localfile.h"
 #include "settings/messages.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 // whole on every change.
 #include "app/main.h"
 
-#include "app/localfile.h"
+#include "base/localfile.h"
 #include "settings/formsettings.h"
 #include "settings/messages.h"
 

@@ -1,8 +1,10 @@
 #include "catalogue/categorylist.h"
 
 #include "app/categories.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
+#include "bench/bench_workload.h"
 #include "catalogue/productreader.h"
+#include "tests/support/productoracle.h"
 #include "tests/support/productsdiff.h"
 
 #include <QRandomGenerator>
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void byteReaderTakesWhatItReadsExactly_data();
     void byteReaderTakesWhatItReadsExactly();
     void bytesAndTextAgreeOnRandomArrays();
+    void agreesWithAPlainReadingOnGeneratedAnswers();
     void readsDeclaredCharsets_data();
     void readsDeclaredCharsets();
     void gbkTrailByteIsNoBrace();
@@ -823,6 +826,7 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
     };
 
     int takenByBytes = 0;
+    int listsCheckedByReference = 0;
     constexpr int rounds = 3000;
     for (int round = 0; round < rounds; ++round) {
         QByteArray json = pick(blanks) + "[";
@@ -855,9 +859,37 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
         if (!same.isEmpty())
             QFAIL(qPrintable(same + QStringLiteral(" on: ") +
                              QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
+
+        const QByteArray answer = answerWith(json);
+        bool comparable = true;
+        const QString reference = ProductOracle::mismatch(
+            CategoryList::readAnswer(answer, QByteArray()),
+            QString::fromUtf8(answer.constData(), answer.size()), &comparable);
+        if (!reference.isEmpty() && comparable)
+            QFAIL(qPrintable(reference + QStringLiteral(" on: ") +
+                             QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
+        listsCheckedByReference += comparable && byBytes.ok;
     }
+    QVERIFY2(listsCheckedByReference > rounds / 10,
+             qPrintable(QString::number(listsCheckedByReference)));
     // The random arrays must reach the byte reader, not only the text form.
     QVERIFY2(takenByBytes > rounds / 10, qPrintable(QString::number(takenByBytes)));
+}
+
+void TestCategoryList::agreesWithAPlainReadingOnGeneratedAnswers()
+{
+    QString problem;
+    const QVector<QByteArray> answers = Workload::answers(300, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    for (const QByteArray &answer : answers) {
+        const CategoryList::Products read = CategoryList::readAnswer(answer, QByteArray());
+        QVERIFY(read.rows.size() > 100);
+        bool comparable = true;
+        const QString reference = ProductOracle::mismatch(
+            read, QString::fromUtf8(answer.constData(), answer.size()), &comparable);
+        QVERIFY2(reference.isEmpty(), qPrintable(reference));
+        QVERIFY(comparable);
+    }
 }
 
 void TestCategoryList::readsDeclaredCharsets_data()

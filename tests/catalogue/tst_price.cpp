@@ -1,3 +1,4 @@
+#include "catalogue/price.h"
 #include "catalogue/productrow.h"
 
 #include <QtTest>

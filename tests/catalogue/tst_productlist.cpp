@@ -106,7 +106,7 @@ void TestProductList::keepsRowsPerKeyword()
     QCOMPARE(names(ProductList::keepMatching(delivered, keywords)), kept);
     QCOMPARE(names(delivered), rows);
 
-    // The moving form gives the same list: a row kept twice is copied, then moved.
+    // A list handed over gives the same list: a row kept twice is copied, then moved.
     QCOMPARE(names(ProductList::keepMatching(rowsNamed(rows), keywords)), kept);
     // Handed a list that is shared, it leaves the other owner's rows alone.
     ProductRows shared = delivered;
@@ -147,7 +147,7 @@ void TestProductList::dropsRowsWithAnyKeyword()
     QCOMPARE(names(ProductList::dropMatching(delivered, keywords)), kept);
     QCOMPARE(names(delivered), rows);
 
-    // The in-place form gives the same list.
+    // A list handed over is filtered in place to the same list.
     QCOMPARE(names(ProductList::dropMatching(rowsNamed(rows), keywords)), kept);
 }
 

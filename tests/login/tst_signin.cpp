@@ -1,7 +1,7 @@
 // Signing in inside the embedded browser, saving the cookies, and the account
 // check, against the fake store.
-#include "app/httpclient.h"
 #include "app/main.h"
+#include "base/httpclient.h"
 #include "login/accountcheck.h"
 #include "login/cookiefile.h"
 #include "login/messages.h"

@@ -1,4 +1,4 @@
-#include "app/localfile.h"
+#include "base/localfile.h"
 #include "settings/formsettings.h"
 
 #include <QtTest>

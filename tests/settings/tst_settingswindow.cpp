@@ -1,5 +1,5 @@
 // config.ini as the main window reads and writes it.
-#include "app/localfile.h"
+#include "base/localfile.h"
 #include "app/main.h"
 #include "catalogue/productlist.h"
 #include "settings/formsettings.h"

@@ -71,6 +71,11 @@ QString otherPortHost()
     return QStringLiteral("127.0.0.1:") + environment("FAKESTORE_SECOND_PORT");
 }
 
+QString caFile()
+{
+    return environment("FAKESTORE_CA");
+}
+
 void setRoutes(const QJsonObject &routes)
 {
     writeWhole(storePath(QStringLiteral("routes.json")), QJsonDocument(routes).toJson());

@@ -8,7 +8,7 @@
 #include <functional>
 
 // The tests' side of the fake store that sandbox.sh starts (fakestore.py).
-// Reads FAKESTORE_DIR and FAKESTORE_PORT from the environment.
+// Reads FAKESTORE_DIR, FAKESTORE_PORT and FAKESTORE_CA from the environment.
 namespace FakeStore {
 
 // "https://127.0.0.1:PORT"
@@ -19,6 +19,8 @@ QString host();
 QString otherHost();
 // "127.0.0.1:PORT2": the same store on a second port, which store.ini does not name.
 QString otherPortHost();
+// The test CA's certificate (PEM) that the store's certificate chains to.
+QString caFile();
 
 // Replaces routes.json as a whole; the store reads it on every request.
 void setRoutes(const QJsonObject &routes);

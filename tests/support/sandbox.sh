@@ -89,6 +89,7 @@ EOF
 export FAKESTORE_DIR=$sandbox/store
 export FAKESTORE_PORT=$port
 export FAKESTORE_SECOND_PORT=$second_port
+export FAKESTORE_CA=$ca_dir/ca.pem
 # The tests run as root, where Chromium's own sandbox cannot start.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # Nothing outside this machine is reachable here.

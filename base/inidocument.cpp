@@ -1,7 +1,7 @@
-#include "app/inidocument.h"
+#include "base/inidocument.h"
 
-#include "app/messages.h"
-#include "app/utf8.h"
+#include "base/messages.h"
+#include "base/utf8.h"
 
 #include <QStringList>
 
@@ -126,19 +126,19 @@ QString IniDocument::errorText(IniError error, int where)
     case IniError::None:
         break;
     case IniError::NotUtf8:
-        return Messages::notUtf8At(where);
+        return FileText::notUtf8At(where);
     case IniError::ByteOrderMark:
-        return Messages::iniByteOrderMark();
+        return FileText::iniByteOrderMark();
     case IniError::ContentBeforeHeader:
-        return Messages::iniContentBeforeHeader(where);
+        return FileText::iniContentBeforeHeader(where);
     case IniError::UnknownLine:
-        return Messages::iniUnknownLine(where);
+        return FileText::iniUnknownLine(where);
     case IniError::EmptyKey:
-        return Messages::iniEmptyKey(where);
+        return FileText::iniEmptyKey(where);
     case IniError::DuplicateSection:
-        return Messages::iniDuplicateSection(where);
+        return FileText::iniDuplicateSection(where);
     case IniError::DuplicateKey:
-        return Messages::iniDuplicateKey(where);
+        return FileText::iniDuplicateKey(where);
     }
     return {};
 }

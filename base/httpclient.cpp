@@ -1,9 +1,9 @@
-#include "app/httpclient.h"
+#include "base/httpclient.h"
 
-#include "app/messages.h"
-#include "app/storehosts.h"
-#include "app/utf8.h"
+#include "base/messages.h"
+#include "base/utf8.h"
 
+#include <QList>
 #include <QVector>
 
 #include <curl/curl.h>
@@ -354,20 +354,6 @@ QString HttpResponse::failure() const
 }
 
 namespace HttpClient {
-
-HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
-                         const std::atomic_bool *abort)
-{
-    HttpRequest request;
-    request.url = url;
-    request.limits = limits;
-    const StoreHosts &hosts = StoreHosts::current();
-    request.caFile = hosts.ca_file;
-    request.cookieHosts = QStringList{hosts.signin_host, hosts.auth_host,  hosts.home_host,
-                                      hosts.order_host,  hosts.trial_host, hosts.mobile_host};
-    request.abort = abort;
-    return request;
-}
 
 HttpResponse get(const HttpRequest &request)
 {

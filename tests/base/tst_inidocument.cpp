@@ -1,4 +1,4 @@
-#include "app/inidocument.h"
+#include "base/inidocument.h"
 
 #include <QtTest>
 

@@ -54,12 +54,6 @@ struct HttpRequest
 
 namespace HttpClient {
 
-// A call to the store: its limits and abort flag, both named by every caller
-// (null: the caller waits for the call to end), store.ini's extra CA file, and
-// the store's hosts as the hosts that its cookies may go to.
-HttpRequest storeRequest(const QString &url, const HttpLimits &limits,
-                         const std::atomic_bool *abort);
-
 // A Cookie header longer than this is not sent: the call fails instead (libcurl
 // refuses a request above 1 MB, and no server takes a header near that size).
 constexpr int maxCookieHeaderBytes = 256 * 1024;

@@ -1,5 +1,5 @@
 // Reading and replacing the program's own files, whatever stands at their names.
-#include "app/localfile.h"
+#include "base/localfile.h"
 #include "tests/support/smallfilesystem.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/localfile.h"
+#include "base/localfile.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,18 +82,18 @@ QString errorText(int error)
 {
     switch (error) {
     case ENOSPC:
-        return Messages::noSpaceLeft();
+        return FileText::noSpaceLeft();
     case EDQUOT:
-        return Messages::quotaExceeded();
+        return FileText::quotaExceeded();
     case EACCES:
     case EPERM:
-        return Messages::permissionDenied();
+        return FileText::permissionDenied();
     case EROFS:
-        return Messages::readOnlyFileSystem();
+        return FileText::readOnlyFileSystem();
     case ENOENT:
-        return Messages::folderMissing();
+        return FileText::folderMissing();
     default:
-        return Messages::otherFileError(qt_error_string(error));
+        return FileText::otherFileError(qt_error_string(error));
     }
 }
 
@@ -103,14 +103,14 @@ ReadResult readRegular(const QString &path, qint64 limit)
     const QByteArray name = QFile::encodeName(path);
     auto failed = [&shown](int error) {
         if (error == ENOENT)
-            return failure(ReadResult::Missing, Messages::fileMissing(shown));
-        return failure(ReadResult::Failed, Messages::fileUnreadable(shown, errorText(error)));
+            return failure(ReadResult::Missing, FileText::fileMissing(shown));
+        return failure(ReadResult::Failed, FileText::fileUnreadable(shown, errorText(error)));
     };
     auto notRegular = [&shown] {
-        return failure(ReadResult::NotRegular, Messages::fileNotRegular(shown));
+        return failure(ReadResult::NotRegular, FileText::fileNotRegular(shown));
     };
     auto tooLarge = [&shown, limit] {
-        return failure(ReadResult::TooLarge, Messages::fileTooLarge(shown, limit / 1024));
+        return failure(ReadResult::TooLarge, FileText::fileTooLarge(shown, limit / 1024));
     };
 
     // Asked before opening, so that no device is ever opened; asked again of

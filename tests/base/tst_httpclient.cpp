@@ -1,6 +1,5 @@
-#include "app/httpclient.h"
-#include "app/messages.h"
-#include "app/storehosts.h"
+#include "base/httpclient.h"
+#include "base/messages.h"
 #include "tests/support/fakestore.h"
 
 #include <QElapsedTimer>
@@ -152,10 +151,8 @@ private Q_SLOTS:
 
 void TestHttpClient::initTestCase()
 {
-    QString error;
-    caFile = StoreHosts::fromFile(QStringLiteral("store.ini"), &error).ca_file;
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY2(QFile::exists(caFile), "store.ini must name the test CA");
+    caFile = FakeStore::caFile();
+    QVERIFY2(QFile::exists(caFile), "the sandbox must name the test CA");
 }
 
 void TestHttpClient::init()
