@@ -31,7 +31,7 @@ inline QString startFailed(const QString &reason)
 }
 inline QString homeUnset()
 {
-    return QStringLiteral("未设置 HOME（用户的主文件夹）。");
+    return QStringLiteral("HOME（用户的主文件夹）未设置或不是绝对路径。");
 }
 inline QString pathNotUtf8(const QString &path)
 {

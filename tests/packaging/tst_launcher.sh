@@ -245,8 +245,8 @@ chown -R 4242:4242 "$t/other"
 chmod 777 "$other"
 not_utf8=$'\xff\xfe'
 replaced=$'\xef\xbf\xbd\xef\xbf\xbd'
-for name in no-home home-not-utf8 data-is-file data-is-root data-not-writable \
-    other-owned other-linked dangling lock-folder lock-pipe; do
+for name in no-home home-relative home-not-utf8 data-is-file data-is-root data-not-writable \
+    other-owned other-linked dangling lock-folder lock-pipe lock-link; do
     new_user "$name"
     chown -R nobody:nogroup "$t/$name"
     dir=$HOME/.local/share/varnick
@@ -254,7 +254,11 @@ for name in no-home home-not-utf8 data-is-file data-is-root data-not-writable \
     case $name in
     no-home)
         run=(-u HOME)
-        why="未设置 HOME（用户的主文件夹）。"
+        why="HOME（用户的主文件夹）未设置或不是绝对路径。"
+        ;;
+    home-relative)
+        run=(HOME=home)
+        why="HOME（用户的主文件夹）未设置或不是绝对路径。"
         ;;
     home-not-utf8)
         "${as_user[@]}" mkdir "$HOME-$not_utf8"
@@ -298,6 +302,12 @@ for name in no-home home-not-utf8 data-is-file data-is-root data-not-writable \
     lock-pipe)
         "${as_user[@]}" mkdir -p "$dir"
         "${as_user[@]}" mkfifo "$dir/varnick.lock"
+        why="$dir/varnick.lock 不是普通文件。"
+        ;;
+    lock-link)
+        # Followed, the link would make the lock in another user's folder.
+        "${as_user[@]}" mkdir -p "$dir"
+        "${as_user[@]}" ln -s "$other/varnick.lock" "$dir/varnick.lock"
         why="$dir/varnick.lock 不是普通文件。"
         ;;
     esac
