@@ -1,8 +1,45 @@
 #include "app/main.h"
+#include "app/messages.h"
 #include "base/heap.h"
+#include "base/instancelock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+// Two programs in one folder would share config.ini, cookie.txt and the web
+// engine's profile: a second start only says why it stops. Gives the exit
+// code to stop with, or 0 to go on.
+int refusedStart()
+{
+    const QString lockName = QStringLiteral("varnick.lock");
+    const InstanceLock::Result lock = InstanceLock::take(lockName);
+    if (lock.status == InstanceLock::Result::Taken)
+        return 0;
+
+    const QString path = QDir::current().absoluteFilePath(lockName);
+    QString text;
+    if (lock.status == InstanceLock::Result::Busy)
+        text = Messages::alreadyRunning();
+    else if (lock.status == InstanceLock::Result::NotRegular)
+        text = Messages::startFailed(Messages::lockNotRegular(path));
+    else
+        text = Messages::startFailed(Messages::lockUnusable(path, lock.error));
+    std::fprintf(stderr, "varnick: %s\n", text.toLocal8Bit().constData());
+    if (lock.status == InstanceLock::Result::Busy) {
+        QMessageBox::information(nullptr, Messages::windowTitle(), text);
+        return 1;
+    }
+    QMessageBox::critical(nullptr, Messages::windowTitle(), text);
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +50,9 @@ int main(int argc, char *argv[])
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(font.pointSize());
     QApplication::setFont(font);
+
+    if (const int stop = refusedStart())
+        return stop;
 
     MainWindow window;
     window.show();

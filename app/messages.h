@@ -23,6 +23,53 @@ inline QString alreadyRunning()
     return QStringLiteral("Varnick 已在运行，请使用已打开的窗口。");
 }
 
+// A start that cannot go on: on stderr and in a message box. The folder is
+// the one the program keeps its files in.
+inline QString startFailed(const QString &reason)
+{
+    return QStringLiteral("Varnick 无法启动：%1").arg(reason);
+}
+inline QString homeUnset()
+{
+    return QStringLiteral("HOME（用户的主文件夹）未设置或不是绝对路径。");
+}
+inline QString pathNotUtf8(const QString &path)
+{
+    return QStringLiteral("路径 %1 不是有效的 UTF-8，程序无法使用这个文件夹。").arg(path);
+}
+inline QString parentNotFolder(const QString &folder, const QString &parent)
+{
+    return QStringLiteral("无法创建文件夹 %1：%2 不是文件夹。").arg(folder, parent);
+}
+inline QString parentNotWritable(const QString &folder, const QString &parent)
+{
+    return QStringLiteral("无法创建文件夹 %1：没有写入 %2 的权限。").arg(folder, parent);
+}
+inline QString folderNotMade(const QString &folder)
+{
+    return QStringLiteral("无法创建文件夹 %1。").arg(folder);
+}
+inline QString notFolder(const QString &folder)
+{
+    return QStringLiteral("%1 不是文件夹，也不是指向文件夹的链接。").arg(folder);
+}
+inline QString folderOfOtherUser(const QString &folder)
+{
+    return QStringLiteral("文件夹 %1 属于其他用户。").arg(folder);
+}
+inline QString folderNotWritable(const QString &folder)
+{
+    return QStringLiteral("无法写入文件夹 %1。").arg(folder);
+}
+inline QString lockNotRegular(const QString &path)
+{
+    return QStringLiteral("%1 不是普通文件。").arg(path);
+}
+inline QString lockUnusable(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法使用 %1（%2）。").arg(path, reason);
+}
+
 // The help windows.
 inline QString instructionsTitle()
 {

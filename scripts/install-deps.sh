@@ -14,6 +14,8 @@ package) packages+=(dpkg-dev file) ;;
 test)
     packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev libsimdjson-dev)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool procps)
+    # The launcher's test: a loopback in its own network namespace, a session bus
+    packages+=(iproute2 dbus-daemon)
     ;;
 # clang with its sanitizer and libFuzzer runtimes (libclang_rt.fuzzer)
 fuzz) packages+=(clang-14 libclang-rt-14-dev python3) ;;

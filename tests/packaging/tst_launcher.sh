@@ -1,11 +1,15 @@
 #!/bin/bash
-# tst_launcher.sh DEB
+# tst_launcher.sh DEB CA_DIR
 # Runs the launcher of the extracted package as a new user would: fresh HOME,
 # started from an unrelated folder. It runs in a network namespace of its own
-# (the program loads the real store's sign-in page at start) and on an X
-# display of its own (it clicks and types into the window).
+# (the program loads the real store's sign-in page at start; a fake store with
+# the test CA of CA_DIR serves the product list) and on an X display of its own
+# (it clicks and types into the window). The starts that must fail run as the
+# ordinary user nobody.
 set -euo pipefail
 deb=$(realpath "$1")
+ca_dir=$(realpath "$2")
+support=$(realpath "$(dirname "$0")/../support")
 
 if [[ -z ${VARNICK_LAUNCHER_ISOLATED:-} ]]; then
     if ! unshare -n true 2>/dev/null; then
@@ -13,10 +17,14 @@ if [[ -z ${VARNICK_LAUNCHER_ISOLATED:-} ]]; then
         exit 77
     fi
     export VARNICK_LAUNCHER_ISOLATED=1
-    exec unshare -n bash "$0" "$deb"
+    # A session bus of its own, so that no program starts one for the display.
+    exec unshare -n dbus-run-session -- bash "$0" "$deb" "$ca_dir"
 fi
+ip link set lo up
 
 t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-launcher.XXXXXX")
+# The ordinary user reaches the package and its own folders.
+chmod 755 "$t"
 pids=()
 xvfb=
 cleanup() {
@@ -59,9 +67,10 @@ new_user() {
     cd "$t/$1/start"
 }
 
-# window_of PID [SECONDS]: the program's visible main window, waited for (60 s).
-# A window that goes away while xdotool looks at it ends that search with an X
-# error (a program makes and drops windows while it starts): search again.
+# window_of PID [SECONDS]: a visible window of the program's title (the main
+# window or a message box), waited for (60 s). A window that goes away while
+# xdotool looks at it ends that search with an X error (a program makes and
+# drops windows while it starts): search again.
 window_of() {
     local until=$((SECONDS + ${2:-60})) wid
     while ((SECONDS < until)); do
@@ -69,6 +78,33 @@ window_of() {
         [[ -n $wid ]] && echo "$wid" && return
         sleep 0.2
     done
+}
+
+# is_main_window WID: the form is 1234 pixels wide, a message box far less.
+is_main_window() {
+    local WIDTH=0
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    ((WIDTH >= 1000))
+}
+
+# answer_box PID ERRFILE EXPECTED CODE: PID shows a message box (its own or
+# its helper's), the line "varnick: EXPECTED" went to ERRFILE, and PID ends
+# with exit code CODE once the box is answered.
+answer_box() {
+    local pid=$1 err=$2 expected=$3 code=$4 wid= until=$((SECONDS + 30)) p rc=0
+    while [[ -z $wid ]] && ((SECONDS < until)); do
+        for p in "$pid" $(pgrep -P "$pid" || true); do
+            wid=$(window_of "$p" 1)
+            [[ -n $wid ]] && break
+        done
+    done
+    [[ -n $wid ]] || fail "no message box for: $expected (stderr: $(cat "$err"))"
+    is_main_window "$wid" && fail "a main window instead of the box for: $expected"
+    grep -qxF "varnick: $expected" "$err" || fail "stderr lacks \"varnick: $expected\": $(cat "$err")"
+    xdotool windowfocus --sync "$wid" key Return
+    timeout 30 tail --pid="$pid" -f /dev/null || fail "the box for \"$expected\" did not close"
+    wait "$pid" || rc=$?
+    ((rc == code)) || fail "ended with $rc, not $code, after: $expected"
 }
 
 # check_folder DIR: the per-user folder's rights and its link to the icons.
@@ -100,26 +136,12 @@ for _ in $(seq 100); do
 done
 grep -qx '关键词 = k' "$dir/config.ini" 2>/dev/null || fail "no config.ini with the keyword in $dir"
 
-# A second start for the same user shows a message and starts nothing.
-"$launcher" &
+# A second start for the same user says so in a box, ends with 1 once the
+# box is answered and leaves the first alone.
+"$launcher" 2>"$t/second.err" &
 second=$!
 pids+=("$second")
-# The launcher's own helpers come and go first; wait for the message's.
-notice=
-for _ in $(seq 100); do
-    for child in $(pgrep -P "$second" || true); do
-        [[ $(readlink "/proc/$child/exe" || true) == */varnick-running ]] && notice=$child
-    done
-    [[ -n $notice ]] && break
-    kill -0 "$second" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -n $notice ]] || fail "the second start shows no message"
-[[ -n $(window_of "$notice" 30) ]] || fail "the second start's message box is not shown"
-kill "$notice"
-rc=0
-wait "$second" || rc=$?
-((rc == 1)) || fail "the second start ended with $rc"
+answer_box "$second" "$t/second.err" "Varnick 已在运行，请使用已打开的窗口。" 1
 kill -0 "$program" || fail "the second start ended the first"
 kill "$program"
 wait "$program" || true
@@ -141,4 +163,164 @@ check_folder "$XDG_DATA_HOME/varnick"
 kill "$program"
 wait "$program" || true
 [[ -z $(ls -A "$t/xdg/start") ]] || fail "written into the starting folder: $(ls -A "$t/xdg/start")"
-echo "launcher: folders, icons, settings and second start as expected"
+unset XDG_DATA_HOME
+
+# The user's browser, opened through the row menu, outlives the window; the
+# next start still opens a window.
+new_user browser
+dir=$HOME/.local/share/varnick
+mkdir -p "$dir" "$t/store" "$t/bin"
+python3 "$support/fakestore.py" --cert "$ca_dir/server.pem" --key "$ca_dir/server.key" \
+    --dir "$t/store" --port-file "$t/store/port" &
+pids+=("$!")
+for _ in $(seq 100); do
+    [[ -s $t/store/port ]] && break
+    sleep 0.1
+done
+[[ -s $t/store/port ]] || fail "the fake store did not start"
+store=127.0.0.1:$(tr -d '[:space:]' <"$t/store/port")
+{
+    echo "[store]"
+    for host in signin auth home order trial mobile; do
+        echo "${host}_host=$store"
+    done
+    echo "ca_file=$ca_dir/ca.pem"
+} >"$dir/store.ini"
+# Only the first category box, 数码家电 (code 3), ticked.
+printf '%s\n' '[保留]' '关键词 = ' '开关 = 0' '' '[排除]' '关键词 = ' '开关 = 0' '' \
+    '[排序]' '方式 = -2' '' '[分类]' '选择 = [2, 0, 0, 0]' '' >"$dir/config.ini"
+list=/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/getFreeTabData-1-103--1-1000.jsonp
+product='{"applyId":0,"productName":"耳机","refPrice":"9.9","totalCopyNumSum":5,"sellPoint":"好","productImg400":"//img/none.png","productId":123}'
+python3 -c 'import json, sys; print(json.dumps({sys.argv[1]: {
+    "headers": {"Content-Type": "application/javascript; charset=utf-8"},
+    "body": "getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[%s]}})" % sys.argv[2]}}))' \
+    "$list" "$product" >"$t/store/routes.json"
+# The browser that xdg-open starts keeps every descriptor it is given.
+printf '%s\n' '#!/bin/sh' 'sleep 600 </dev/null >/dev/null 2>&1 &' "echo \$! >'$t/browser.pid'" \
+    >"$t/bin/xdg-open"
+chmod +x "$t/bin/xdg-open"
+PATH=$t/bin:$PATH "$launcher" &
+program=$!
+pids+=("$program")
+wid=$(window_of "$program")
+[[ -n $wid ]] || fail "no window within 60 s for the browser's user"
+# "获取列表", then "在网页中查看" in the menu of the table's first row; the
+# form's widgets sit below the tool bar.
+bar=30
+xdotool mousemove --window "$wid" 1174 $((294 + bar)) click 1
+for _ in $(seq 100); do
+    grep -q getFreeTabData "$t/store/requests.log" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q getFreeTabData "$t/store/requests.log" 2>/dev/null || fail "the product list was not fetched"
+sleep 2
+xdotool mousemove --window "$wid" 600 $((330 + bar)) click 3
+sleep 1
+xdotool key Down Down Return
+for _ in $(seq 100); do
+    [[ -s $t/browser.pid ]] && break
+    sleep 0.1
+done
+[[ -s $t/browser.pid ]] || fail "the row menu opened no browser"
+browser=$(cat "$t/browser.pid")
+pids+=("$browser")
+kill "$program"
+wait "$program" || true
+kill -0 "$browser" || fail "the browser ended with the program"
+"$launcher" &
+program=$!
+pids+=("$program")
+wid=$(window_of "$program")
+[[ -n $wid ]] && is_main_window "$wid" || fail "no window while the browser that the program opened runs"
+kill "$program"
+wait "$program" || true
+
+# The starts that cannot go on, as an ordinary user: each says why in a box
+# and on stderr and ends with 2. Another user's folders, which anyone may
+# write into, stay as they are.
+as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+other=$t/other/varnick
+mkdir -p "$other"
+chown -R 4242:4242 "$t/other"
+chmod 777 "$other"
+not_utf8=$'\xff\xfe'
+replaced=$'\xef\xbf\xbd\xef\xbf\xbd'
+for name in no-home home-relative home-not-utf8 data-is-file data-is-root data-not-writable \
+    other-owned other-linked dangling lock-folder lock-pipe lock-link; do
+    new_user "$name"
+    chown -R nobody:nogroup "$t/$name"
+    dir=$HOME/.local/share/varnick
+    run=(HOME="$HOME")
+    case $name in
+    no-home)
+        run=(-u HOME)
+        why="HOME（用户的主文件夹）未设置或不是绝对路径。"
+        ;;
+    home-relative)
+        run=(HOME=home)
+        why="HOME（用户的主文件夹）未设置或不是绝对路径。"
+        ;;
+    home-not-utf8)
+        "${as_user[@]}" mkdir "$HOME-$not_utf8"
+        run=(HOME="$HOME-$not_utf8")
+        why="路径 $HOME-$replaced 不是有效的 UTF-8，程序无法使用这个文件夹。"
+        ;;
+    data-is-file)
+        touch "$t/$name/file"
+        run+=(XDG_DATA_HOME="$t/$name/file")
+        why="无法创建文件夹 $t/$name/file/varnick：$t/$name/file 不是文件夹。"
+        ;;
+    data-is-root)
+        run+=(XDG_DATA_HOME=/)
+        why="无法创建文件夹 /varnick：没有写入 / 的权限。"
+        ;;
+    data-not-writable)
+        mkdir -m 755 "$t/$name/shared"
+        run+=(XDG_DATA_HOME="$t/$name/shared")
+        why="无法创建文件夹 $t/$name/shared/varnick：没有写入 $t/$name/shared 的权限。"
+        ;;
+    other-owned)
+        "${as_user[@]}" mkdir -p "$(dirname "$dir")"
+        mkdir -m 777 "$dir"
+        chown 4242:4242 "$dir"
+        why="文件夹 $dir 属于其他用户。"
+        ;;
+    other-linked)
+        "${as_user[@]}" mkdir -p "$(dirname "$dir")"
+        "${as_user[@]}" ln -s "$other" "$dir"
+        why="文件夹 $dir 属于其他用户。"
+        ;;
+    dangling)
+        "${as_user[@]}" mkdir -p "$(dirname "$dir")"
+        "${as_user[@]}" ln -s "$t/$name/gone" "$dir"
+        why="$dir 不是文件夹，也不是指向文件夹的链接。"
+        ;;
+    lock-folder)
+        "${as_user[@]}" mkdir -p "$dir/varnick.lock"
+        why="$dir/varnick.lock 不是普通文件。"
+        ;;
+    lock-pipe)
+        "${as_user[@]}" mkdir -p "$dir"
+        "${as_user[@]}" mkfifo "$dir/varnick.lock"
+        why="$dir/varnick.lock 不是普通文件。"
+        ;;
+    lock-link)
+        # Followed, the link would make the lock in another user's folder.
+        "${as_user[@]}" mkdir -p "$dir"
+        "${as_user[@]}" ln -s "$other/varnick.lock" "$dir/varnick.lock"
+        why="$dir/varnick.lock 不是普通文件。"
+        ;;
+    esac
+    "${as_user[@]}" env "${run[@]}" "$launcher" 2>"$t/$name/stderr" &
+    program=$!
+    pids+=("$program")
+    answer_box "$program" "$t/$name/stderr" "Varnick 无法启动：$why" 2
+done
+[[ -z $(ls -A "$other") && $(stat -c %a "$other") == 777 ]] || fail "another user's folder changed"
+dir=$t/other-owned/home/.local/share/varnick
+[[ -z $(ls -A "$dir") && $(stat -c %a "$dir") == 777 ]] || fail "another user's folder in HOME changed"
+[[ -z $(ls -A "$t/home-not-utf8/home-$not_utf8") && ! -e $t/home-not-utf8/home-$replaced ]] ||
+    fail "written for a HOME that is not UTF-8"
+[[ -p $t/lock-pipe/home/.local/share/varnick/varnick.lock ]] || fail "the pipe at varnick.lock was replaced"
+
+echo "launcher: folders, icons, settings, second start, lock and failed starts as expected"

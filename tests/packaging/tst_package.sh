@@ -27,7 +27,7 @@ done
 
 listing=$(dpkg-deb -c "$deb")
 mode_of() { awk -v f="./$1" '$6 == f { print $1 }' <<<"$listing"; }
-for f in usr/bin/varnick usr/libexec/varnick/varnick usr/libexec/varnick/varnick-running; do
+for f in usr/bin/varnick usr/libexec/varnick/varnick usr/libexec/varnick/varnick-notice; do
     [[ $(mode_of "$f") == -rwxr-xr-x ]] || problem "$f missing or not executable"
 done
 for f in usr/share/varnick/resouses/app.svg usr/share/varnick/resouses/0.svg \
