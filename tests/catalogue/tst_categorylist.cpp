@@ -830,10 +830,14 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
     constexpr int rounds = 3000;
     for (int round = 0; round < rounds; ++round) {
         QByteArray json = pick(blanks) + "[";
+        bool repeatedName = false;
         for (int p = random.bounded(4); p > 0; --p) {
             json += "{";
+            QList<QByteArray> namesInObject;
             for (int m = random.bounded(10); m > 0; --m) {
                 const QByteArray name = pick(memberNames);
+                repeatedName = repeatedName || namesInObject.contains(name);
+                namesInObject.append(name);
                 const QByteArray member =
                     name == "applyId" ? (random.bounded(4) ? QByteArray("0") : value())
                     : name == "refPrice"
@@ -860,6 +864,10 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
             QFAIL(qPrintable(same + QStringLiteral(" on: ") +
                              QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
 
+        // Qt 5.15's QJsonDocument leaks the earlier value of a repeated member
+        // when it is an object or an array: the plain reading sees no such array.
+        if (repeatedName)
+            continue;
         const QByteArray answer = answerWith(json);
         bool comparable = true;
         const QString reference = ProductOracle::mismatch(
