@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "base/worker.h"
+#include "catalogue/getproduct.h"
 #include "catalogue/productrow.h"
 #include "login/cookiemap.h"
 #include "settings/formsettings.h"
@@ -71,6 +72,8 @@ public:
     WorkerSlot get_thread;
     // The batch's pause between two applications; tests shorten it.
     std::chrono::milliseconds batchPause{10000};
+    // The fetch's limits on each category answer; tests shorten them.
+    HttpLimits fetchLimits = GetProduct::defaultLimits;
 
 private:
     // False, with a log line, while the worker in the slot still runs.

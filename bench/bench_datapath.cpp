@@ -1,11 +1,11 @@
 #include "bench/bench_workload.h"
-#include "catalogue/fetchedrows.h"
 #include "catalogue/productlist.h"
+#include "tests/support/catalogue.h"
 
 #include <benchmark/benchmark.h>
 
 // One fetch's data path: an answer of 1,000 products for each category to the
-// sorted, filtered working list (FetchedRows::rowsFromBodies, then
+// sorted, filtered working list (the fetch's reading of each answer, then
 // ProductList::workingList).
 
 namespace {
@@ -34,7 +34,7 @@ void BM_DataPath(benchmark::State &state)
     int delivered = 0;
     int working = 0;
     for (auto _ : state) {
-        ProductRows rows = FetchedRows::rowsFromBodies(bodies);
+        ProductRows rows = TestCatalogue::rowsFromBodies(bodies);
         delivered = rows.size();
         const ProductRows list = ProductList::workingList(std::move(rows), settings);
         benchmark::DoNotOptimize(list.constData());

@@ -95,7 +95,7 @@ void MainWindow::show_apply_list()
     }
     if (!workerSlotFree())
         return;
-    auto *fetch = new GetProduct(codes);
+    auto *fetch = new GetProduct(codes, fetchLimits);
     get_thread.reset(fetch);
     connect(fetch, &GetProduct::singal_state, this, &MainWindow::printf);
     connect(fetch, &GetProduct::singal_product, this, &MainWindow::filtrate_apply_list);

@@ -25,11 +25,3 @@ ProductRows FetchedRows::takeRows()
     m_count = 0;
     return rows;
 }
-
-ProductRows FetchedRows::rowsFromBodies(const QVector<QByteArray> &bodies)
-{
-    FetchedRows fetched;
-    for (const QByteArray &body : bodies)
-        fetched.add(body, QByteArray());
-    return fetched.takeRows();
-}

@@ -8,8 +8,7 @@
 #include <vector>
 
 // The rows of one fetch's category answers, joined in answer order. The fetch
-// worker adds each answer as it arrives; rowsFromBodies runs the same steps
-// over bodies at hand.
+// worker adds each answer as it arrives.
 class FetchedRows
 {
 public:
@@ -22,10 +21,6 @@ public:
 
     // All kept rows in one block, in answer order; the rows are moved out.
     ProductRows takeRows();
-
-    // Each body read as an answer without a declared charset (UTF-8); a body
-    // without a readable list adds no rows.
-    static ProductRows rowsFromBodies(const QVector<QByteArray> &bodies);
 
 private:
     std::vector<ProductRows> m_answers;

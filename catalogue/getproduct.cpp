@@ -6,9 +6,10 @@
 #include "catalogue/messages.h"
 #include "login/cookiefile.h"
 
-GetProduct::GetProduct(const QStringList &codes, QObject *parent)
+GetProduct::GetProduct(const QStringList &codes, const HttpLimits &limits, QObject *parent)
     : Worker(parent)
     , choose_ids(codes)
+    , m_limits(limits)
 {
     qRegisterMetaType<ProductRows>("ProductRows");
 }
@@ -26,7 +27,7 @@ void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
         Q_EMIT singal_state(CatalogueMessages::fetching(n));
 
         HttpRequest request = StoreAddress::request(StoreAddress::categoryList(hosts, ids[i]),
-                                                    limits, &m_stopRequested);
+                                                    m_limits, &m_stopRequested);
         request.cookieHeader = m_cookieHeader;
         const HttpResponse response = HttpClient::get(request);
         if (m_stopRequested)

@@ -15,7 +15,8 @@ class GetProduct : public Worker
     Q_OBJECT
 
 public:
-    explicit GetProduct(const QStringList &choose_ids, QObject *parent = nullptr);
+    explicit GetProduct(const QStringList &choose_ids, const HttpLimits &limits = defaultLimits,
+                        QObject *parent = nullptr);
 
     void stop() override;
 
@@ -29,8 +30,8 @@ public:
     static constexpr int requestTimeoutMs = 300000;
     // Far above any real category answer; a longer body fails the category.
     static constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
-    static constexpr HttpLimits limits{requestTimeoutMs, connectTimeoutMs, idleTimeoutMs,
-                                       maxAnswerBytes};
+    static constexpr HttpLimits defaultLimits{requestTimeoutMs, connectTimeoutMs, idleTimeoutMs,
+                                              maxAnswerBytes};
 
 Q_SIGNALS:
     void singal_state(const QString &text);
@@ -41,6 +42,7 @@ protected:
 
 private:
     const QStringList choose_ids;
+    const HttpLimits m_limits;
     QByteArray m_cookieHeader;
     std::atomic_bool m_stopRequested{false};
 };

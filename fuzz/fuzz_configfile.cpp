@@ -8,6 +8,7 @@
 #include "base/localfile.h"
 #include "fuzzcheck.h"
 #include "settings/formsettings.h"
+#include "tests/support/formsettingstext.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -15,20 +16,6 @@
 #include <cstdint>
 
 namespace {
-
-QString settingsText(const FormSettings &s)
-{
-    return QStringLiteral("include %1 (%2), exclude %3 (%4), sort %5, categories %6 %7 %8 %9")
-        .arg(FuzzCheck::shown(s.includeKeywords))
-        .arg(s.includeSwitch)
-        .arg(FuzzCheck::shown(s.excludeKeywords))
-        .arg(s.excludeSwitch)
-        .arg(s.sortId)
-        .arg(s.categories[0])
-        .arg(s.categories[1])
-        .arg(s.categories[2])
-        .arg(s.categories[3]);
-}
 
 // What the keyword box shows after its text was written and read.
 QString readBack(const QString &keywords)
@@ -51,8 +38,9 @@ void checkReadsBack(const FormSettings &written, const FormSettings &expected)
         QString error;
         const FormSettings read = ConfigFile::parse(file, &error);
         FUZZ_CHECK(error.isEmpty(), error + QLatin1Char(' ') + FuzzCheck::shown(file));
-        FUZZ_CHECK(read == expected, QStringLiteral("read back ") + settingsText(read) +
-                                         QStringLiteral("\nexpected ") + settingsText(expected) +
+        FUZZ_CHECK(read == expected, QStringLiteral("read back ") + FormSettingsText::line(read) +
+                                         QStringLiteral("\nexpected ") +
+                                         FormSettingsText::line(expected) +
                                          QStringLiteral("\nfile ") + FuzzCheck::shown(file));
     }
 }

@@ -4,6 +4,7 @@
 // lies, against the cut read on its own.
 #include "catalogue/categorylist.h"
 #include "fuzzcheck.h"
+#include "tests/support/decoding.h"
 #include "tests/support/productsdiff.h"
 
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int at = int(run.data - body.constData());
         FUZZ_CHECK(QString::fromUtf8(body.constData(), at).size() == match.capturedStart(1),
                    FuzzCheck::shown(body));
-        FUZZ_CHECK(FuzzCheck::inAnswer(run.data, int(run.size)) == match.captured(1),
+        FUZZ_CHECK(Decoding::inAnswer(QByteArray(run.data, int(run.size))) == match.captured(1),
                    FuzzCheck::shown(body));
     }
 

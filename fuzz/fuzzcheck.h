@@ -34,12 +34,4 @@ inline QString shown(const QString &text)
     return shown(text.toUtf8());
 }
 
-// The text that bytes make inside a decoded answer: every byte counts (NUL too),
-// and a byte-order mark is a character like any other there.
-inline QString inAnswer(const char *data, int size)
-{
-    const QByteArray padded = QByteArray(" ") + QByteArray(data, size);
-    return QString::fromUtf8(padded.constData(), padded.size()).mid(1);
-}
-
 } // namespace FuzzCheck

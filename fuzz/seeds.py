@@ -32,9 +32,11 @@ TARGETS = {
     'fuzz_inifile': (['tests/base/tst_inidocument.cpp', 'tests/settings/tst_configfile.cpp'],
                      None, [CONFIG]),
     'fuzz_configfile': (['tests/settings/tst_configfile.cpp'], b'\x01', [CONFIG]),
-    'fuzz_productlist': (['tests/catalogue/tst_categorylist.cpp'], None, [ARRAY]),
+    'fuzz_productlist': (['tests/catalogue/tst_categorylist.cpp', 'tests/support/catalogue.h'],
+                         None, [ARRAY]),
     'fuzz_productcut': (['tests/catalogue/tst_categorylist.cpp', 'tests/catalogue/tst_workinglist.cpp',
-                         'tests/catalogue/tst_fetch.cpp'], None, [ANSWER]),
+                         'tests/catalogue/tst_fetch.cpp', 'tests/support/catalogue.h'],
+                        None, [ANSWER]),
 }
 
 SIMPLE_ESCAPES = {'n': 10, 't': 9, 'r': 13, '0': 0, '\\': 92, '"': 34, "'": 39, '?': 63,

@@ -5,6 +5,7 @@
 #include "apply/applyproduct.h"
 #include "login/mywebengineview.h"
 #include "tests/support/fakestore.h"
+#include "tests/support/guitest.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -116,30 +117,6 @@ ProductRow row(const QString &name, const QString &id, int price)
                       QStringLiteral("https://127.0.0.1:1/none.png"), id);
 }
 
-// Chooses `entry` in the next popup menu, or dismisses it when entry is empty.
-void chooseInNextMenu(const QString &entry, QStringList *entries)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, entry, entries] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->deleteLater();
-        for (QAction *a : menu->actions())
-            *entries << a->text();
-        for (QAction *a : menu->actions()) {
-            if (a->text() == entry) {
-                menu->setActiveAction(a);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    timer->start();
-}
-
 } // namespace
 
 void TestApply::init()
@@ -244,10 +221,7 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
             "</body></html>")
             .arg(stopped ? QString() : QStringLiteral("location.href='%1';").arg(leadsTo),
                  stopped ? QStringLiteral("<img src=\"/never.png\">") : QString());
-    const QJsonObject html{
-        {QStringLiteral("body"), page},
-        {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"),
-                                                 QStringLiteral("text/html; charset=utf-8")}}}};
+    const QJsonObject html = FakeStore::page(page);
     QJsonObject routes{
         {QStringLiteral("/stalled.html"), html},
         {QStringLiteral("/file.zip"),
@@ -311,17 +285,13 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
 void TestApply::unknownSchemeLinkStartsNothing()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("varnick-test"), this, "openUrl");
-    FakeStore::setRoutes(QJsonObject{
-        {QStringLiteral("/links.html"),
-         QJsonObject{
-             {QStringLiteral("body"),
-              QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0\">"
-                             "<a href=\"varnick-test:run\" style=\"display:block;width:300px;"
-                             "height:300px\" onclick=\"fetch('/__click?cls=link&page=l&n=1',"
-                             "{keepalive:true})\">run</a></body></html>")},
-             {QStringLiteral("headers"),
-              QJsonObject{{QStringLiteral("Content-Type"),
-                           QStringLiteral("text/html; charset=utf-8")}}}}}});
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/links.html"),
+                     FakeStore::page(QStringLiteral(
+                         "<!DOCTYPE html><html><body style=\"margin:0\">"
+                         "<a href=\"varnick-test:run\" style=\"display:block;width:300px;"
+                         "height:300px\" onclick=\"fetch('/__click?cls=link&page=l&n=1',"
+                         "{keepalive:true})\">run</a></body></html>"))}});
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -343,12 +313,9 @@ void TestApply::unknownSchemeLinkStartsNothing()
 
 void TestApply::missingElementLogsNothing()
 {
-    FakeStore::setRoutes(QJsonObject{
-        {QStringLiteral("/sy_content.html"),
-         QJsonObject{{QStringLiteral("body"), QStringLiteral("<html><body>售罄</body></html>")},
-                     {QStringLiteral("headers"),
-                      QJsonObject{{QStringLiteral("Content-Type"),
-                                   QStringLiteral("text/html; charset=utf-8")}}}}}});
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/sy_content.html"),
+                     FakeStore::page(QStringLiteral("<html><body>售罄</body></html>"))}});
     MainWindow window;
     window.show();
     waitForSignIn(window);
@@ -384,12 +351,12 @@ void TestApply::rowMenu()
     window.tableWidget->setCurrentCell(1, 0);
     window.textBrowser->clear();
 
-    QStringList entries;
-    chooseInNextMenu(entry, &entries);
+    GuiTest::Answered menu;
+    GuiTest::chooseInNextMenu(entry, &menu);
     const QRect cell = window.tableWidget->visualItemRect(window.tableWidget->item(1, 0));
     Q_EMIT window.tableWidget->customContextMenuRequested(cell.center());
-    QCOMPARE(entries, QStringList({QStringLiteral("申请此项"), QStringLiteral("在网页中查看"),
-                                   QStringLiteral("删除此信息")}));
+    QCOMPARE(menu.choices, QStringList({QStringLiteral("申请此项"), QStringLiteral("在网页中查看"),
+                                        QStringLiteral("删除此信息")}));
 
     QStringList names;
     for (int r = 0; r < window.tableWidget->rowCount(); ++r)
@@ -462,12 +429,9 @@ void TestApply::closingTheWindowDuringBatchEndsTheProgram()
     QTRY_VERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("开始申请：甲")));
 
     // Closing the last window ends the event loop; the pause wakes at once.
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(0, &window, &QWidget::close);
-    QCOMPARE(QApplication::exec(), 0);
+    const qint64 elapsed = GuiTest::closeAndRunToEnd(window);
     QVERIFY(window.get_thread.get()->isFinished());
-    QVERIFY2(clock.elapsed() < 3000, "the batch was waited for instead of stopped");
+    QVERIFY2(elapsed < 3000, "the batch was waited for instead of stopped");
     QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("开始申请：乙")));
 }
 

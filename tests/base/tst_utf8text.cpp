@@ -1,4 +1,5 @@
 #include "base/utf8.h"
+#include "tests/support/decoding.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -13,18 +14,6 @@ private Q_SLOTS:
     void decodesAsInTheAnswer();
     void piecesJoinToTheWholeText();
 };
-
-namespace {
-
-// What QString::fromUtf8 makes of the bytes in the middle of a text: only at
-// the very start does it drop a byte order mark.
-QString inTheMiddle(const QByteArray &bytes)
-{
-    const QByteArray padded = QByteArray("x") + bytes;
-    return QString::fromUtf8(padded.constData(), padded.size()).mid(1);
-}
-
-} // namespace
 
 void TestUtf8Text::decodesAsInTheAnswer_data()
 {
@@ -67,7 +56,7 @@ void TestUtf8Text::decodesAsInTheAnswer()
 {
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(Utf8::decodeLenient(bytes.constData(), bytes.size()), inTheMiddle(bytes));
+    QCOMPARE(Utf8::decodeLenient(bytes.constData(), bytes.size()), Decoding::inAnswer(bytes));
 }
 
 void TestUtf8Text::piecesJoinToTheWholeText()
@@ -103,7 +92,7 @@ void TestUtf8Text::piecesJoinToTheWholeText()
                 joined += QLatin1Char(whole.at(i));
             start = i + 1;
         }
-        if (joined != inTheMiddle(whole))
+        if (joined != Decoding::inAnswer(whole))
             QFAIL(qPrintable(QStringLiteral("differs on: ") +
                              QString::fromLatin1(whole.toPercentEncoding())));
     }

@@ -4,6 +4,8 @@
 #include "base/utf8.h"
 #include "bench/bench_workload.h"
 #include "catalogue/productreader.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/decoding.h"
 #include "tests/support/productoracle.h"
 #include "tests/support/productsdiff.h"
 
@@ -63,19 +65,9 @@ qsizetype offsetIn(const QString &text, QStringView view)
     return view.isNull() ? -1 : view.utf16() - QStringView(text).utf16();
 }
 
-// One product object; members given as "name":value texts override the defaults.
-QString product(const QString &applyId, const QString &name, const QStringList &extra = {})
-{
-    QStringList members = {QStringLiteral("\"applyId\":") + applyId,
-                           QStringLiteral("\"productName\":\"") + name + QLatin1Char('"'),
-                           QStringLiteral("\"refPrice\":\"59.00\""),
-                           QStringLiteral("\"totalCopyNumSum\":10"),
-                           QStringLiteral("\"sellPoint\":\"好用\""),
-                           QStringLiteral("\"productImg400\":\"//img.example/a.jpg\""),
-                           QStringLiteral("\"productId\":\"100\"")};
-    members += extra;
-    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
-}
+using TestCatalogue::answerWith;
+using TestCatalogue::names;
+using TestCatalogue::product;
 
 // A product that lacks one of the members that make a row.
 QString productWithout(const QString &member, const QString &applyId = QStringLiteral("0"))
@@ -86,14 +78,6 @@ QString productWithout(const QString &member, const QString &applyId = QStringLi
     object.remove(pattern);
     object.replace(QStringLiteral(",}"), QStringLiteral("}"));
     return object;
-}
-
-QStringList names(const ProductRows &rows)
-{
-    QStringList result;
-    for (const ProductRow &row : rows)
-        result.append(row.name().toString());
-    return result;
 }
 
 // The byte cut of a UTF-8 body in terms of the decoded body, to set beside the regex.
@@ -114,21 +98,13 @@ DecodedCut byteCut(const QByteArray &body)
             Utf8::decodeLenient(run.data, run.size)};
 }
 
-// The text that bytes make inside a decoded answer (fromUtf8 drops a byte order
-// mark only at the very start of what it decodes).
-QString asInAnswer(const QByteArray &bytes)
-{
-    const QByteArray inAnswer = QByteArray(" ") + bytes;
-    return QString::fromUtf8(inAnswer.constData(), inAnswer.size()).mid(1);
-}
-
 using ProductsDiff::differences;
 using ProductsDiff::rowText;
 
 // What the text form reads of a UTF-8 answer: the whole body decoded, cut, read.
 CategoryList::Products readAsText(const QByteArray &body)
 {
-    const QString text = QString::fromUtf8(body.constData(), body.size());
+    const QString text = Decoding::whole(body);
     const QStringView list = CategoryList::cutProductList(text);
     return list.isNull() ? CategoryList::Products() : CategoryList::readProducts(list);
 }
@@ -137,12 +113,6 @@ CategoryList::Products readUtf8(const QString &json)
 {
     const QByteArray bytes = json.toUtf8();
     return CategoryList::readUtf8Products(bytes.constData(), bytes.size());
-}
-
-QByteArray answerWith(const QByteArray &list)
-{
-    return QByteArray("getFreeTabData(\n{\"code\":\"1\",\"data\":{\"productBriefInfoDTOList\":") +
-           list + QByteArray("}})");
 }
 
 // A kept product with the given name as it is written in the JSON text.
@@ -762,7 +732,8 @@ void TestCategoryList::byteReaderTakesWhatItReadsExactly()
         ProductReader::fromUtf8(json.constData(), json.size());
     QCOMPARE(products.has_value(), taken);
     if (taken) {
-        const QString same = differences(*products, CategoryList::readProducts(asInAnswer(json)));
+        const QString same =
+            differences(*products, CategoryList::readProducts(Decoding::inAnswer(json)));
         QVERIFY2(same.isEmpty(), qPrintable(same));
     }
 }
@@ -859,7 +830,8 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
         takenByBytes += ProductReader::fromUtf8(json.constData(), json.size()).has_value();
         const CategoryList::Products byBytes =
             CategoryList::readUtf8Products(json.constData(), json.size());
-        const QString same = differences(byBytes, CategoryList::readProducts(asInAnswer(json)));
+        const QString same =
+            differences(byBytes, CategoryList::readProducts(Decoding::inAnswer(json)));
         if (!same.isEmpty())
             QFAIL(qPrintable(same + QStringLiteral(" on: ") +
                              QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
@@ -871,8 +843,7 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
         const QByteArray answer = answerWith(json);
         bool comparable = true;
         const QString reference = ProductOracle::mismatch(
-            CategoryList::readAnswer(answer, QByteArray()),
-            QString::fromUtf8(answer.constData(), answer.size()), &comparable);
+            CategoryList::readAnswer(answer, QByteArray()), Decoding::whole(answer), &comparable);
         if (!reference.isEmpty() && comparable)
             QFAIL(qPrintable(reference + QStringLiteral(" on: ") +
                              QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
@@ -893,8 +864,8 @@ void TestCategoryList::agreesWithAPlainReadingOnGeneratedAnswers()
         const CategoryList::Products read = CategoryList::readAnswer(answer, QByteArray());
         QVERIFY(read.rows.size() > 100);
         bool comparable = true;
-        const QString reference = ProductOracle::mismatch(
-            read, QString::fromUtf8(answer.constData(), answer.size()), &comparable);
+        const QString reference =
+            ProductOracle::mismatch(read, Decoding::whole(answer), &comparable);
         QVERIFY2(reference.isEmpty(), qPrintable(reference));
         QVERIFY(comparable);
     }

@@ -4,7 +4,9 @@
 #include "catalogue/getproduct.h"
 #include "catalogue/messages.h"
 #include "login/cookiefile.h"
+#include "tests/support/catalogue.h"
 #include "tests/support/fakestore.h"
+#include "tests/support/guitest.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -63,34 +65,10 @@ QString pathFor(const char *code)
     return categoryPath.arg(QLatin1String(code));
 }
 
-QString product(const QString &name, const QString &price, const QString &id, int applyId = 0,
-                const QString &image = QStringLiteral("//img/none.png"))
-{
-    return QStringLiteral("{\"applyId\":%1,\"productName\":\"%2\",\"refPrice\":\"%3\","
-                          "\"totalCopyNumSum\":5,\"sellPoint\":\"好\",\"productImg400\":\"%4\","
-                          "\"productId\":%5}")
-        .arg(applyId)
-        .arg(name, price, image, id);
-}
-
-QString categoryBody(const QStringList &products)
-{
-    return QStringLiteral("getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[%1]}})")
-        .arg(products.join(QLatin1Char(',')));
-}
-
-QJsonObject answer(const QString &body,
-                   const QString &type = QStringLiteral("application/javascript; charset=utf-8"))
-{
-    return QJsonObject{
-        {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), type}}},
-        {QStringLiteral("body"), body}};
-}
-
-QStringList logLines(const MainWindow &window)
-{
-    return window.textBrowser->toPlainText().split(QLatin1Char('\n'));
-}
+using FakeStore::answer;
+using GuiTest::logLines;
+using TestCatalogue::categoryBody;
+using TestCatalogue::offered;
 
 QStringList column(const QTableWidget *table, int c)
 {
@@ -109,15 +87,6 @@ void waitForFetch(const MainWindow &window)
 {
     QTRY_VERIFY_WITH_TIMEOUT(finished(window), 30000);
     QTest::qWait(50); // let the queued deliveries run
-}
-
-void tick(MainWindow &window, std::initializer_list<QCheckBox *> boxes)
-{
-    for (QCheckBox *b :
-         {window.checkBox_4, window.checkBox_5, window.checkBox_6, window.checkBox_7})
-        b->setChecked(false);
-    for (QCheckBox *b : boxes)
-        b->setChecked(true);
 }
 
 QByteArray imageOf(QColor color, const char *format)
@@ -159,13 +128,13 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
 {
     const QString redirected = QStringLiteral("/elsewhere/4.jsonp");
     FakeStore::setRoutes(QJsonObject{
-        {pathFor("1"), answer(categoryBody({product(QStringLiteral("甲"), QStringLiteral("5"),
+        {pathFor("1"), answer(categoryBody({offered(QStringLiteral("甲"), QStringLiteral("5"),
                                                     QStringLiteral("1"))}))},
         // a redirect to a host outside the store: that hop goes without the cookies
         {pathFor("4"),
          QJsonObject{{QStringLiteral("redirect"),
                       QStringLiteral("https://%1%2").arg(FakeStore::otherHost(), redirected)}}},
-        {redirected, answer(categoryBody({product(QStringLiteral("乙"), QStringLiteral("3"),
+        {redirected, answer(categoryBody({offered(QStringLiteral("乙"), QStringLiteral("3"),
                                                   QStringLiteral("2"))}))},
     });
     // "张" cannot stand in a header: that entry is left out, and the log names it
@@ -177,7 +146,7 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
     const QString header = QStringLiteral("sid=abc");
 
     MainWindow window;
-    tick(window, {window.checkBox_5, window.checkBox_7});
+    GuiTest::tickCategories(window, {window.checkBox_5, window.checkBox_7});
     window.textBrowser->clear();
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
     waitForFetch(window);
@@ -212,22 +181,15 @@ void TestFetch::noCategoryWarnsAndDoesNothing()
     MainWindow window;
     window.filtrated_items = {ProductRow{}};
     window.display();
-    tick(window, {});
+    GuiTest::tickCategories(window, {});
     window.checkBox_6->setCheckState(Qt::PartiallyChecked); // does not count
     window.textBrowser->clear();
 
-    QString title, text;
-    QTimer::singleShot(200, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
+    GuiTest::Answered seen;
+    GuiTest::answerNextBox(QMessageBox::Ok, &seen);
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
-    QCOMPARE(title, QStringLiteral("选择分类"));
-    QCOMPARE(text, QStringLiteral("请至少选择一项商品分类！"));
+    QCOMPARE(seen.title, QStringLiteral("选择分类"));
+    QCOMPARE(seen.text, QStringLiteral("请至少选择一项商品分类！"));
     QVERIFY(!window.get_thread.get());
     QVERIFY(window.textBrowser->toPlainText().isEmpty());
     QCOMPARE(window.tableWidget->rowCount(), 1);
@@ -241,11 +203,11 @@ void TestFetch::cookieFileThatIsAPipeIsNotWaitedFor()
     QVERIFY(QFile::remove(CookieFile::fileName()));
     QCOMPARE(::mkfifo("cookie.txt", 0600), 0);
     FakeStore::setRoutes(QJsonObject{
-        {pathFor("1"), answer(categoryBody({product(QStringLiteral("甲"), QStringLiteral("5"),
+        {pathFor("1"), answer(categoryBody({offered(QStringLiteral("甲"), QStringLiteral("5"),
                                                     QStringLiteral("1"))}))}});
 
     MainWindow window;
-    tick(window, {window.checkBox_5});
+    GuiTest::tickCategories(window, {window.checkBox_5});
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
     waitForFetch(window);
     QVERIFY(window.textBrowser->toPlainText().contains(
@@ -267,12 +229,12 @@ void TestFetch::productsAreReadDroppedAndShown()
                                     "\"totalCopyNumSum\":\"3\xb7\xdd\",\"sellPoint\":\"s\","
                                     "\"productImg400\":\"//i/2.png\",\"productId\":\"77\"}]}})"));
     const QString shared =
-        product(QStringLiteral("共享"), QStringLiteral("59"), QStringLiteral("9"));
+        offered(QStringLiteral("共享"), QStringLiteral("59"), QStringLiteral("9"));
     FakeStore::setRoutes(QJsonObject{
         {pathFor("3"),
-         answer(categoryBody({product(QStringLiteral("贵"), QStringLiteral("299.00"), twenty),
-                              product(QStringLiteral("无价"), QStringLiteral("1e400"), longId),
-                              product(QStringLiteral("已申请"), QStringLiteral("not a price"),
+         answer(categoryBody({offered(QStringLiteral("贵"), QStringLiteral("299.00"), twenty),
+                              offered(QStringLiteral("无价"), QStringLiteral("1e400"), longId),
+                              offered(QStringLiteral("已申请"), QStringLiteral("not a price"),
                                       QStringLiteral("5"), 1),
                               shared}))},
         {pathFor("1"), QJsonObject{{QStringLiteral("headers"),
@@ -314,12 +276,12 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
         {pathFor("1"), answer(QStringLiteral("x({\"productBriefInfoDTOList\":[{\"applyId\":0,"
                                              "\"o\":{\"a\":1}}]}})"))},
         {pathFor("2"), answer(categoryBody(
-                           {product(QStringLiteral("好"), QStringLiteral("1"), QStringLiteral("1")),
+                           {offered(QStringLiteral("好"), QStringLiteral("1"), QStringLiteral("1")),
                             QStringLiteral("{\"applyId\":0}")}))},
         // an error page is no list, whatever it holds
         {pathFor("4"), QJsonObject{{QStringLiteral("status"), 500},
                                    {QStringLiteral("body"),
-                                    categoryBody({product(QStringLiteral("错"), QStringLiteral("1"),
+                                    categoryBody({offered(QStringLiteral("错"), QStringLiteral("1"),
                                                           QStringLiteral("2"))})}}},
     });
     MainWindow window;
@@ -344,7 +306,7 @@ void TestFetch::everyCategoryFailingKeepsTable()
     window.filtrated_items = {
         ProductRow(QStringLiteral("旧"), Price(), QString(), QString(), QString(), QString())};
     window.display();
-    tick(window, {window.checkBox_4});
+    GuiTest::tickCategories(window, {window.checkBox_4});
     window.pushButton_3->click(); // the store answers 404 everywhere
     waitForFetch(window);
     QCOMPARE(column(window.tableWidget, 0), QStringList({QStringLiteral("旧")}));
@@ -358,12 +320,12 @@ void TestFetch::filtersAndSortButtons()
     FakeStore::setRoutes(QJsonObject{
         {pathFor("3"),
          answer(categoryBody(
-             {product(QStringLiteral("a手机"), QStringLiteral("5"), QStringLiteral("1")),
-              product(QStringLiteral("b耳机"), QStringLiteral("3"), QStringLiteral("2")),
-              product(QStringLiteral("c手机耳机"), QStringLiteral("5.0"), QStringLiteral("3")),
-              product(QStringLiteral("d手机壳"), QStringLiteral("3"), QStringLiteral("4"))}))}});
+             {offered(QStringLiteral("a手机"), QStringLiteral("5"), QStringLiteral("1")),
+              offered(QStringLiteral("b耳机"), QStringLiteral("3"), QStringLiteral("2")),
+              offered(QStringLiteral("c手机耳机"), QStringLiteral("5.0"), QStringLiteral("3")),
+              offered(QStringLiteral("d手机壳"), QStringLiteral("3"), QStringLiteral("4"))}))}});
     MainWindow window;
-    tick(window, {window.checkBox_4});
+    GuiTest::tickCategories(window, {window.checkBox_4});
     window.textEdit->setPlainText(QStringLiteral("手机\n耳机"));
     window.checkBox->setChecked(true);
     window.textEdit_2->setPlainText(QStringLiteral("壳"));
@@ -415,10 +377,14 @@ void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
     // Category 1 comes slowly, in pieces over more than the idle limit in all;
     // category 2 never ends; category 3 never starts.
     const QString slowBody =
-        categoryBody({product(QStringLiteral("慢"), QStringLiteral("1"), QStringLiteral("1"))});
+        categoryBody({offered(QStringLiteral("慢"), QStringLiteral("1"), QStringLiteral("1"))});
+    // The program's limits, with 3 seconds for connecting and for a pause.
+    HttpLimits limits = GetProduct::defaultLimits;
+    limits.connectTimeoutMs = 3000;
+    limits.idleTimeoutMs = 3000;
     QJsonObject slow = answer(slowBody);
-    // 17 pauses of a second or more: past the idle limit in all
-    const int pieces = GetProduct::idleTimeoutMs / 1000 + 3;
+    // 5 pauses of a second or more: past the idle limit in all
+    const int pieces = limits.idleTimeoutMs / 1000 + 3;
     slow[QStringLiteral("trickle_ms")] = 1000;
     slow[QStringLiteral("trickle_bytes")] = slowBody.toUtf8().size() / pieces;
     QJsonObject endless = answer(QString());
@@ -428,7 +394,8 @@ void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
     FakeStore::setRoutes(
         QJsonObject{{pathFor("3"), slow}, {pathFor("1"), endless}, {pathFor("2"), silent}});
     MainWindow window;
-    tick(window, {window.checkBox_4, window.checkBox_5, window.checkBox_6});
+    window.fetchLimits = limits;
+    GuiTest::tickCategories(window, {window.checkBox_4, window.checkBox_5, window.checkBox_6});
     window.textBrowser->clear();
     window.pushButton_3->click();
 
@@ -445,13 +412,13 @@ void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
 
     QTRY_VERIFY_WITH_TIMEOUT(finished(window), 90000);
     QTest::qWait(50);
-    QVERIFY(clock.elapsed() >= GetProduct::idleTimeoutMs);
+    QVERIFY(clock.elapsed() >= limits.idleTimeoutMs);
     const QStringList log = logLines(window);
     QVERIFY2(!log.contains(QStringLiteral("第 1 类商品信息获取失败：超时")),
              qPrintable(log.join(QLatin1Char('|'))));
     QVERIFY2(log.contains(QStringLiteral("第 2 类商品信息获取失败：内容过大（超过 64 MB）")),
              qPrintable(log.join(QLatin1Char('|'))));
-    QVERIFY2(log.contains(QStringLiteral("第 3 类商品信息获取失败：超时（15 秒未收到数据）")),
+    QVERIFY2(log.contains(QStringLiteral("第 3 类商品信息获取失败：超时（3 秒未收到数据）")),
              qPrintable(log.join(QLatin1Char('|'))));
     QCOMPARE(column(window.tableWidget, 0), QStringList{QStringLiteral("慢")});
 }
@@ -473,7 +440,7 @@ void TestFetch::longTextsAreShownBounded()
                                                {QStringLiteral("suffix"), tail}}}});
     MainWindow window;
     window.batchPause = std::chrono::milliseconds(100);
-    tick(window, {window.checkBox_4});
+    GuiTest::tickCategories(window, {window.checkBox_4});
     window.pushButton_3->click();
     waitForFetch(window);
 
@@ -636,7 +603,7 @@ void TestFetch::closingTheWindowDuringFetchEndsTheProgram()
     FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
     MainWindow window;
     window.show();
-    tick(window, {window.checkBox_4});
+    GuiTest::tickCategories(window, {window.checkBox_4});
     window.pushButton_3->click();
     QTRY_VERIFY(FakeStore::waitForRequests(
                     [](const QVector<FakeStore::Request> &rs) {
@@ -650,12 +617,9 @@ void TestFetch::closingTheWindowDuringFetchEndsTheProgram()
 
     // Closing the last window ends the event loop; the fetch is stopped on the
     // way out, its request aborted, instead of being waited for.
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(0, &window, &QWidget::close);
-    QCOMPARE(QApplication::exec(), 0);
+    const qint64 elapsed = GuiTest::closeAndRunToEnd(window);
     QVERIFY(window.get_thread.get()->isFinished());
-    QVERIFY2(clock.elapsed() < 5000, "the fetch was waited for instead of stopped");
+    QVERIFY2(elapsed < 5000, "the fetch was waited for instead of stopped");
 }
 
 QTEST_MAIN(TestFetch)

@@ -1,5 +1,7 @@
 #include "catalogue/productlist.h"
 
+#include "tests/support/catalogue.h"
+
 #include <QtTest>
 
 // Keyword lists, the include and exclude filters and the stable price sort.
@@ -32,13 +34,7 @@ ProductRows rowsNamed(const QStringList &rowNames)
     return rows;
 }
 
-QStringList names(const ProductRows &rows)
-{
-    QStringList result;
-    for (const ProductRow &row : rows)
-        result.append(row.name().toString());
-    return result;
-}
+using TestCatalogue::names;
 
 } // namespace
 

@@ -1,6 +1,5 @@
-#include "catalogue/fetchedrows.h"
-
 #include "catalogue/productlist.h"
+#include "tests/support/catalogue.h"
 
 #include <QtTest>
 
@@ -17,30 +16,8 @@ private Q_SLOTS:
 
 namespace {
 
-QByteArray answer(const QString &products)
-{
-    return QStringLiteral(
-               "getFreeTabData({\"code\":\"1\",\"data\":{\"productBriefInfoDTOList\":[%1]}})")
-        .arg(products)
-        .toUtf8();
-}
-
-QString product(const QString &name, int applyId, const QString &price)
-{
-    return QStringLiteral("{\"applyId\":%1,\"productName\":\"%2\",\"refPrice\":\"%3\","
-                          "\"totalCopyNumSum\":5,\"sellPoint\":\"s\",\"productImg400\":\"//i\","
-                          "\"productId\":7}")
-        .arg(applyId)
-        .arg(name, price);
-}
-
-QStringList names(const ProductRows &rows)
-{
-    QStringList result;
-    for (const ProductRow &row : rows)
-        result.append(row.name().toString());
-    return result;
-}
+using TestCatalogue::names;
+using TestCatalogue::offered;
 
 ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
 {
@@ -57,15 +34,18 @@ ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
 
 void TestWorkingList::joinsReadableBodiesInOrder()
 {
+    const auto answer = [](const QStringList &products) {
+        return TestCatalogue::categoryBody(products).toUtf8();
+    };
     const QVector<QByteArray> bodies = {
-        answer(product(QStringLiteral("电饭煲"), 0, QStringLiteral("299.00")) + QLatin1Char(',') +
-               product(QStringLiteral("已申请"), 88, QStringLiteral("1"))),
+        answer({offered(QStringLiteral("电饭煲"), QStringLiteral("299.00"), QStringLiteral("7")),
+                offered(QStringLiteral("已申请"), QStringLiteral("1"), QStringLiteral("7"), 88)}),
         QByteArray("<html>busy</html>"),
-        answer(QStringLiteral("{\"applyId\":0,\"productName\":1},")),
-        answer(product(QStringLiteral("面霜"), 0, QStringLiteral("59")) + QLatin1Char(',') +
-               product(QStringLiteral("纸尿裤"), 0, QStringLiteral("12.50")))};
+        answer({QStringLiteral("{\"applyId\":0,\"productName\":1},")}),
+        answer({offered(QStringLiteral("面霜"), QStringLiteral("59"), QStringLiteral("7")),
+                offered(QStringLiteral("纸尿裤"), QStringLiteral("12.50"), QStringLiteral("7"))})};
 
-    const ProductRows rows = FetchedRows::rowsFromBodies(bodies);
+    const ProductRows rows = TestCatalogue::rowsFromBodies(bodies);
     QCOMPARE(names(rows), (QStringList{QStringLiteral("电饭煲"), QStringLiteral("面霜"),
                                        QStringLiteral("纸尿裤")}));
     QCOMPARE(rows.at(0).display(ProductRow::PriceColumn), QStringLiteral("299.0"));

@@ -7,6 +7,7 @@
 #include "login/messages.h"
 #include "login/mywebengineview.h"
 #include "tests/support/fakestore.h"
+#include "tests/support/guitest.h"
 #include "tests/support/smallfilesystem.h"
 
 #include <QAbstractButton>
@@ -45,40 +46,8 @@ private Q_SLOTS:
 
 namespace {
 
-struct BoxSeen
-{
-    QString title;
-    QString text;
-    QStringList buttons;
-};
-
-// Answers the next modal message box by pressing `button`, recording what it showed.
-void answerNextBox(BoxSeen *seen, QMessageBox::StandardButton button)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, seen, button] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        for (QAbstractButton *b : box->buttons())
-            seen->buttons << b->text();
-        box->button(button)->click();
-        timer->deleteLater();
-    });
-    timer->start();
-}
-
-QJsonObject page(const QString &body, int status = 200)
-{
-    return QJsonObject{
-        {QStringLiteral("status"), status},
-        {QStringLiteral("headers"),
-         QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=utf-8")}}},
-        {QStringLiteral("body"), body}};
-}
+using FakeStore::page;
+using GuiTest::answerNextBox;
 
 void writeCookieFile(const CookieList &list)
 {
@@ -302,15 +271,15 @@ void TestSignIn::accountCheck()
 
     MainWindow window;
     window.textBrowser->clear();
-    BoxSeen seen;
-    answerNextBox(&seen, QMessageBox::No);
+    GuiTest::Answered seen;
+    answerNextBox(QMessageBox::No, &seen);
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
     QCOMPARE(seen.title, LoginMessages::checkBoxTitle());
     QCOMPARE(seen.text, message);
-    QCOMPARE(seen.buttons.size(), 2);
-    QVERIFY(seen.buttons.contains(QStringLiteral("确定")));
-    QVERIFY(seen.buttons.contains(QStringLiteral("取消")));
+    QCOMPARE(seen.choices.size(), 2);
+    QVERIFY(seen.choices.contains(QStringLiteral("确定")));
+    QVERIFY(seen.choices.contains(QStringLiteral("取消")));
     QCOMPARE(window.textBrowser->toPlainText(), log);
 
     const auto requests = FakeStore::requests();
@@ -335,8 +304,8 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     writeCookieFile({});
     FakeStore::clearRequests();
     MainWindow window;
-    BoxSeen seen;
-    answerNextBox(&seen, QMessageBox::Yes);
+    GuiTest::Answered seen;
+    answerNextBox(QMessageBox::Yes, &seen);
     window.cheek_account();
     QCOMPARE(seen.text, LoginMessages::signedIn());
     bool found = false;
@@ -352,8 +321,8 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     QVERIFY(QFile::remove(CookieFile::fileName()));
     QCOMPARE(::mkfifo("cookie.txt", 0600), 0);
     FakeStore::clearRequests();
-    BoxSeen piped;
-    answerNextBox(&piped, QMessageBox::Yes);
+    GuiTest::Answered piped;
+    answerNextBox(QMessageBox::Yes, &piped);
     window.cheek_account();
     QCOMPARE(piped.text, LoginMessages::signedIn());
     QVERIFY(window.textBrowser->toPlainText().contains(
@@ -366,8 +335,8 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     QJsonObject silent = page(QStringLiteral("ok"));
     silent[QStringLiteral("delay_ms")] = 60000;
     FakeStore::setRoutes(QJsonObject{{QStringLiteral("/order/orderList.do"), silent}});
-    BoxSeen late;
-    answerNextBox(&late, QMessageBox::Yes);
+    GuiTest::Answered late;
+    answerNextBox(QMessageBox::Yes, &late);
     window.cheek_account();
     QVERIFY(late.text != LoginMessages::signedIn());
     QVERIFY(late.text != LoginMessages::expired());

@@ -1,5 +1,6 @@
 #include "base/localfile.h"
 #include "settings/formsettings.h"
+#include "tests/support/formsettingstext.h"
 
 #include <QtTest>
 
@@ -9,13 +10,7 @@ Q_DECLARE_METATYPE(FormSettings)
 
 char *toString(const FormSettings &s)
 {
-    const QString text =
-        QStringLiteral("include \"%1\" %2, exclude \"%3\" %4, sort %5, categories [%6 %7 %8 %9]")
-            .arg(s.includeKeywords, QString::number(s.includeSwitch), s.excludeKeywords,
-                 QString::number(s.excludeSwitch), QString::number(s.sortId),
-                 QString::number(s.categories[0]), QString::number(s.categories[1]),
-                 QString::number(s.categories[2]), QString::number(s.categories[3]));
-    return QTest::toString(text);
+    return QTest::toString(FormSettingsText::line(s));
 }
 
 namespace {

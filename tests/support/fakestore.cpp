@@ -76,6 +76,19 @@ QString caFile()
     return environment("FAKESTORE_CA");
 }
 
+QJsonObject answer(const QString &body, const QString &contentType, int status)
+{
+    return QJsonObject{
+        {QStringLiteral("status"), status},
+        {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), contentType}}},
+        {QStringLiteral("body"), body}};
+}
+
+QJsonObject page(const QString &body, int status)
+{
+    return answer(body, QStringLiteral("text/html; charset=utf-8"), status);
+}
+
 void setRoutes(const QJsonObject &routes)
 {
     writeWhole(storePath(QStringLiteral("routes.json")), QJsonDocument(routes).toJson());

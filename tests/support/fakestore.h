@@ -22,6 +22,14 @@ QString otherPortHost();
 // The test CA's certificate (PEM) that the store's certificate chains to.
 QString caFile();
 
+// A route's answer: the status, the Content-Type and the body.
+QJsonObject
+answer(const QString &body,
+       const QString &contentType = QStringLiteral("application/javascript; charset=utf-8"),
+       int status = 200);
+// A route's HTML page in UTF-8.
+QJsonObject page(const QString &body, int status = 200);
+
 // Replaces routes.json as a whole; the store reads it on every request.
 void setRoutes(const QJsonObject &routes);
 // Puts a file into the store's directory, e.g. for a route's body_file.
