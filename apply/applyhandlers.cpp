@@ -47,10 +47,10 @@ void MainWindow::pageLoaded(bool ok)
         apply_4();
         return;
     }
-    const auto *page = qobject_cast<const StorePage *>(web->page());
-    const QUrl address = page ? page->lastNavigation() : web->page()->requestedUrl();
+    const StorePage *page = web->storePage();
+    const QUrl address = page->lastNavigation();
     const QString host = address.host().isEmpty() ? address.scheme() : address.host();
-    switch (page ? page->failure() : StorePage::Failure::Unknown) {
+    switch (page->failure()) {
     case StorePage::Failure::Certificate:
         printf(ApplyMessages::loadFailed(host,
                                          ApplyMessages::certificateFailed(page->failureDetail())));

@@ -7,8 +7,9 @@
 
 MyWebEngineView::MyWebEngineView(QWidget *parent)
     : QWebEngineView(parent)
+    , m_page(new StorePage(this))
 {
-    setPage(new StorePage(this));
+    setPage(m_page);
     // The store's pages need no links that start another program.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }

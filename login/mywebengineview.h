@@ -4,6 +4,8 @@
 
 #include <QWebEngineView>
 
+class StorePage;
+
 // The embedded browser in which the user signs in and applications are made.
 class MyWebEngineView : public QWebEngineView
 {
@@ -12,7 +14,13 @@ class MyWebEngineView : public QWebEngineView
 public:
     explicit MyWebEngineView(QWidget *parent = nullptr);
 
+    // Its one page, made with the view: it tells why a load failed.
+    StorePage *storePage() const { return m_page; }
+
     // The cookies saved in cookie.txt; empty when the file cannot be used, with
     // the reason in *error when error is given.
     static CookieMap suning_cookie(QString *error = nullptr);
+
+private:
+    StorePage *m_page;
 };
