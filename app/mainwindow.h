@@ -59,9 +59,3 @@ public:
     QVector<QCheckBox *> categoryBoxes() const;
     void retranslateUi(QMainWindow *MainWindow);
 };
-
-namespace Ui {
-class MainWindow : public Ui_MainWindow
-{
-};
-} // namespace Ui

@@ -3,6 +3,7 @@
 #include "settings/formsettings.h"
 
 #include <QString>
+#include <QStringList>
 
 // The form's six values on one line, for failure messages of tests and fuzz
 // targets.
@@ -26,11 +27,13 @@ inline QString quoted(const QString &text)
 
 inline QString line(const FormSettings &s)
 {
-    return QStringLiteral("include %1 %2, exclude %3 %4, sort %5, categories [%6 %7 %8 %9]")
+    QStringList states;
+    for (const int state : s.categories)
+        states.append(QString::number(state));
+    return QStringLiteral("include %1 %2, exclude %3 %4, sort %5, categories [%6]")
         .arg(quoted(s.includeKeywords), QString::number(s.includeSwitch), quoted(s.excludeKeywords),
              QString::number(s.excludeSwitch), QString::number(s.sortId),
-             QString::number(s.categories[0]), QString::number(s.categories[1]),
-             QString::number(s.categories[2]), QString::number(s.categories[3]));
+             states.join(QLatin1Char(' ')));
 }
 
 } // namespace FormSettingsText
