@@ -59,8 +59,7 @@ HttpRequest request(const QString &url, const HttpLimits &limits, const std::ato
     request.limits = limits;
     const StoreHosts &hosts = StoreHosts::current();
     request.caFile = hosts.ca_file;
-    request.cookieHosts = QStringList{hosts.signin_host, hosts.auth_host,  hosts.home_host,
-                                      hosts.order_host,  hosts.trial_host, hosts.mobile_host};
+    request.cookieHosts = hosts.all();
     request.abort = abort;
     return request;
 }

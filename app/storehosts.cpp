@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 
+#include <algorithm>
+
 namespace {
 
 struct LoadedHosts
@@ -40,6 +42,15 @@ QString caFileProblem(const QString &path)
     if (certificates.isEmpty())
         return Messages::caFileHasNoCertificate(QFileInfo(path).fileName());
     return {};
+}
+
+const StoreHosts::HostField *hostField(const QString &key)
+{
+    for (const StoreHosts::HostField &field : StoreHosts::hostFields) {
+        if (key.compare(QLatin1String(field.key), Qt::CaseInsensitive) == 0)
+            return &field;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -81,39 +92,27 @@ StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
     if (!document)
         return useDefaults(Messages::storeFileUnused(path, iniError));
 
+    // One walk: an unknown key is reported, a host replaces its default, and
+    // one bad host discards the whole file (a test store half in use is
+    // worse); the first bad one in the list's order is named.
     StoreHosts hosts;
-    const struct
-    {
-        const char *key;
-        QString *field;
-    } fields[] = {
-        {"signin_host", &hosts.signin_host}, {"auth_host", &hosts.auth_host},
-        {"home_host", &hosts.home_host},     {"order_host", &hosts.order_host},
-        {"trial_host", &hosts.trial_host},   {"mobile_host", &hosts.mobile_host},
-    };
+    const HostField *badHost = nullptr;
     for (const IniDocument::Section &section : document->sections()) {
+        const bool inStoreSection = section.name == storeSection;
         for (const IniDocument::Entry &entry : section.entries) {
-            bool known = false;
-            if (section.name == storeSection) {
-                known = entry.key.compare(caFileKey, Qt::CaseInsensitive) == 0;
-                for (const auto &f : fields)
-                    known =
-                        known || entry.key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0;
-            }
-            if (!known)
+            if (inStoreSection && entry.key.compare(caFileKey, Qt::CaseInsensitive) == 0)
+                continue;
+            const HostField *field = inStoreSection ? hostField(entry.key) : nullptr;
+            if (!field)
                 lines.append(Messages::storeFileUnknownKey(path, section.name, entry.key));
+            else if (!isValidStoreHost(entry.value))
+                badHost = badHost ? std::min(badHost, field) : field;
+            else
+                hosts.*field->host = entry.value;
         }
     }
-    for (const auto &f : fields) {
-        const QString key = QString::fromLatin1(f.key);
-        const std::optional<QString> value = document->value(storeSection, key);
-        if (!value)
-            continue;
-        // One bad host discards the whole file: a test store half in use is worse.
-        if (!isValidStoreHost(*value))
-            return useDefaults(Messages::storeFileBadHost(path, key));
-        *f.field = *value;
-    }
+    if (badHost)
+        return useDefaults(Messages::storeFileBadHost(path, QString::fromLatin1(badHost->key)));
     const std::optional<QString> caFile = document->value(storeSection, caFileKey);
     if (caFile && !caFile->isEmpty()) {
         // Trusted besides the system roots: without it those still serve.
@@ -124,6 +123,14 @@ StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
             lines.append(Messages::caFileUnused(path, problem));
     }
     report();
+    return hosts;
+}
+
+QStringList StoreHosts::all() const
+{
+    QStringList hosts;
+    for (const HostField &field : hostFields)
+        hosts.append(this->*field.host);
     return hosts;
 }
 

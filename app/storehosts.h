@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The store's hosts and the extra CA file for the program's own HTTPS calls.
 // Defaults are the real store's public hosts; store.ini in the working
@@ -14,6 +15,21 @@ struct StoreHosts
     QString trial_host = QStringLiteral("try.suning.com");
     QString mobile_host = QStringLiteral("try.m.suning.com");
     QString ca_file; // empty: the system's roots only
+
+    // The six host settings with their keys in store.ini: the one list of them.
+    struct HostField
+    {
+        const char *key;
+        QString StoreHosts::*host;
+    };
+    static constexpr HostField hostFields[] = {
+        {"signin_host", &StoreHosts::signin_host}, {"auth_host", &StoreHosts::auth_host},
+        {"home_host", &StoreHosts::home_host},     {"order_host", &StoreHosts::order_host},
+        {"trial_host", &StoreHosts::trial_host},   {"mobile_host", &StoreHosts::mobile_host},
+    };
+
+    // Every host setting, in the order above.
+    QStringList all() const;
 
     // Reads the [store] section of an ini file. A missing file gives the
     // defaults and no error; an unreadable or ill-formed one, or a bad host,
