@@ -57,11 +57,16 @@ store=$base/store
 mkdir -p "$home" "$work" "$store"
 bash "$support/make_test_ca.sh" "$base/ca"
 
-# Made afresh each time, so that it trusts the demo's current CA and nothing else.
-rm -rf "$home/.pki/nssdb"
-mkdir -p "$home/.pki/nssdb"
-certutil -N -d "sql:$home/.pki/nssdb" --empty-password
-certutil -A -d "sql:$home/.pki/nssdb" -t "C,," -n varnick-demo-ca -i "$base/ca/ca.pem"
+# Made afresh when the CA is new, so that it trusts the demo's current CA and
+# nothing else; left alone otherwise, since a demo may still be running on it.
+nssdb=$home/.pki/nssdb
+if ! cmp -s "$base/ca/ca.pem" "$nssdb/varnick-demo-ca.pem"; then
+    rm -rf "$nssdb"
+    mkdir -p "$nssdb"
+    certutil -N -d "sql:$nssdb" --empty-password
+    certutil -A -d "sql:$nssdb" -t "C,," -n varnick-demo-ca -i "$base/ca/ca.pem"
+    cp "$base/ca/ca.pem" "$nssdb/varnick-demo-ca.pem"
+fi
 
 store_pid=
 stop_store() {
@@ -98,7 +103,6 @@ host=127.0.0.1:$(tr -d '[:space:]' <"$store/port")
     done
     echo "ca_file=$base/ca/ca.pem"
 } >"$work/store.ini"
-rm -rf "$work/resouses"
 cp -r "$root/resouses" "$work/"
 echo "start.sh: demo store on https://$host (files in $base)"
 

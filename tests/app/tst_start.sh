@@ -6,21 +6,27 @@
 # --demo a fetch fills the table from the demo store, and the user's own HOME
 # and ./run stay as they were. PROGRAM is the program of this build tree, so
 # that start.sh neither installs nor builds (VARNICK_PROGRAM). It runs in a
-# network namespace of its own (the real store is out of reach) and on an X
-# display of its own.
+# network namespace of its own where it can (the real store out of reach),
+# and on an X display of its own.
 set -euo pipefail
 source_dir=$(realpath "$1")
 program=$(realpath "$2")
 
 if [[ -z ${VARNICK_START_ISOLATED:-} ]]; then
-    if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
-        echo "needs root: the starts as root, and a network namespace of its own" >&2
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "needs root: it checks the starts as root" >&2
         exit 77
     fi
-    export VARNICK_START_ISOLATED=1
-    exec unshare -n dbus-run-session -- bash "$0" "$@"
+    # Without a namespace of its own the first start merely reaches for the
+    # real store's sign-in page.
+    if unshare -n true 2>/dev/null; then
+        export VARNICK_START_ISOLATED=namespace
+        exec unshare -n dbus-run-session -- bash "$0" "$@"
+    fi
+    export VARNICK_START_ISOLATED=display
+    exec dbus-run-session -- bash "$0" "$@"
 fi
-ip link set lo up
+[[ $VARNICK_START_ISOLATED == namespace ]] && ip link set lo up
 
 t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-start.XXXXXX")
 pids=()
@@ -139,7 +145,7 @@ wait "$plain" || rc=$?
 ((rc == 2)) || fail "ended with $rc, not 2, as root with the sandbox on"
 
 # The variable set to nothing turns the engine's sandbox off all the same.
-QTWEBENGINE_DISABLE_SANDBOX= "$program" 2>"$t/empty.err" &
+QTWEBENGINE_DISABLE_SANDBOX='' "$program" 2>"$t/empty.err" &
 empty=$!
 pids+=("$empty")
 wid=$(window_of "$empty")
