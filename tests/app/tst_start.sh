@@ -3,8 +3,9 @@
 # scripts/start.sh as root, as a newcomer on a fresh machine runs it: with the
 # web engine's sandbox turned off for that run the window opens; the program
 # started as root with the sandbox on says why in a box and ends with 2; with
-# --demo a fetch fills the table from the demo store, and the user's own HOME
-# and ./run stay as they were. PROGRAM is the program of this build tree, so
+# --demo a fetch fills the table from the demo store and an application
+# clicks through its trial pages, and the user's own HOME and ./run stay as
+# they were. PROGRAM is the program of this build tree, so
 # that start.sh neither installs nor builds (VARNICK_PROGRAM). It runs in a
 # network namespace of its own where it can (the real store out of reach),
 # and on an X display of its own.
@@ -183,6 +184,12 @@ wait_for_request getFreeTabData-1-104
 sleep 2
 xdotool mousemove --window "$wid" 600 $((330 + bar)) click 1
 wait_for_request '/demo/pic/[0-9]*\.png'
+# "申请此项" in the row's menu: the page scripts click through the demo's trial
+# pages to the last button.
+xdotool mousemove --window "$wid" 600 $((330 + bar)) click 3
+sleep 1
+xdotool key Down Return
+wait_for_request 'cls=fixed_order_submit'
 
 close "$program_pid"
 timeout 30 tail --pid="$demo" -f /dev/null || fail "start.sh --demo did not end with the window"
