@@ -79,7 +79,8 @@ trap stop_store EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-rm -f "$store/port"
+# The store's log of requests holds those of the last demo.
+rm -f "$store/port" "$store/requests.log"
 python3 "$support/fakestore.py" --demo --cert "$base/ca/server.pem" --key "$base/ca/server.key" \
     --dir "$store" --port-file "$store/port" &
 store_pid=$!

@@ -100,7 +100,7 @@ body { font-family: sans-serif; margin: 24px; background: #f5f5f5; color: #333; 
 .box { background: #fff; border: 1px solid #ddd; padding: 16px 24px; max-width: 460px; }
 h1 { font-size: 20px; color: #f60; }
 .note { color: #888; font-size: 13px; }
-a.btn, button { display: inline-block; margin: 8px 8px 0 0; padding: 8px 18px; background: #f60;
+a, button { display: inline-block; margin: 8px 8px 0 0; padding: 8px 18px; background: #f60;
   color: #fff; border: 0; cursor: pointer; text-decoration: none; }
 a.house_shop { background: #999; }
 input { display: block; margin: 6px 0 10px; padding: 6px; width: 240px; }
@@ -154,7 +154,10 @@ def picture(code, index):
 
 
 class Demo:
-    def __init__(self):
+    def __init__(self, click_script):
+        """click_script: the script of the fake store's pages that reports
+        each click of an element to /__click (function report(el))."""
+        self.click_script = click_script
         self.lock = threading.Lock()
         self.applied = {product_id(code, index) for code, index in APPLIED_AT_START.items()}
         self.pictures = {}
@@ -238,18 +241,18 @@ class Demo:
         if product is None:
             return page("试用", "<h1>没有这个试用商品</h1>")
         name, price, copies, point = product[2:]
-        head = CLICK_SCRIPT
+        head = self.click_script
         picture_tag = "<img src=\"/demo/pic/%d.png\" width=\"120\" height=\"120\">" % pid
         text = "<h1>%s</h1>%s<p>价格 ¥%s · 共 %d 份 · %s</p>" % (
             html.escape(name), picture_tag, price, copies, html.escape(point))
         if not confirm:
             text += ("<a class=\"house_shop\" onclick=\"report(this); return false;\">关注店铺</a>"
-                     "<a class=\"btn applyIt bottomApply\" onclick=\"report(this).then(function () {"
+                     "<a class=\"applyIt bottomApply\" onclick=\"report(this).then(function () {"
                      " location.href = '/order_confirm.html' + location.search; });"
                      " return false;\">申请试用</a>")
         else:
             text += ("<p>请确认试用申请：</p>"
-                     "<a class=\"btn fixed_order_submit\" onclick=\"report(this).then(function () {"
+                     "<a class=\"fixed_order_submit\" onclick=\"report(this).then(function () {"
                      " document.getElementById('done').textContent = '申请成功！'; });"
                      " return false;\">提交申请</a><p id=\"done\"></p>")
         text += "<p class=\"note\">演示商城：申请只记在这个演示商城里。</p>"
@@ -272,18 +275,6 @@ class Demo:
                        for pid in applied if pid in self.products)
         return page("我的订单", "<h1>我的试用申请</h1><ul>%s</ul>" % rows)
 
-
-# Reports each click to /__click, as the pages of the tests' store do.
-CLICK_SCRIPT = """<script>
-var clicks = 0;
-function report(el) {
-  clicks += 1;
-  var target = '/__click?cls=' + encodeURIComponent(el.className.replace(/^btn /, '')) +
-      '&page=' + encodeURIComponent(location.pathname + location.search) +
-      '&n=' + clicks;
-  return fetch(target, {keepalive: true}).catch(function () {});
-}
-</script>"""
 
 SIGN_IN = page("登录", """<h1>登录演示商城</h1>
 <form method="post" action="/ids/dologin">

@@ -292,7 +292,7 @@ def main():
     if args.demo:
         sys.dont_write_bytecode = True  # nothing written beside the sources
         import demostore  # beside this file
-        Handler.demo = demostore.Demo()
+        Handler.demo = demostore.Demo(CLICK_SCRIPT)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
