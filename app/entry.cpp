@@ -1,5 +1,6 @@
 #include "app/main.h"
 #include "app/messages.h"
+#include "app/rootstart.h"
 #include "base/heap.h"
 #include "base/instancelock.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     font.setPixelSize(font.pointSize());
     QApplication::setFont(font);
 
+    if (const int stop = refusedAsRoot())
+        return stop;
     if (const int stop = refusedStart())
         return stop;
 

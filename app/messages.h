@@ -65,6 +65,13 @@ inline QString lockNotRegular(const QString &path)
 {
     return QStringLiteral("%1 不是普通文件。").arg(path);
 }
+// As root the web engine cannot sandbox its pages.
+inline QString rootWithSandbox()
+{
+    return QStringLiteral("以 root 身份运行时，网页引擎无法启用它的沙盒。"
+                          "请以普通用户身份运行；或者设置环境变量 "
+                          "QTWEBENGINE_DISABLE_SANDBOX=1 关闭沙盒后再启动。");
+}
 inline QString lockUnusable(const QString &path, const QString &reason)
 {
     return QStringLiteral("无法使用 %1（%2）。").arg(path, reason);

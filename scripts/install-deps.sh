@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing, and nothing else.
-# Usage: install-deps.sh app|package|test|fuzz
+# Usage: install-deps.sh app|demo|package|test|fuzz
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,8 @@ packages=(
     fonts-arphic-uming
 )
 case "${1:-app}" in
+# start.sh --demo: the fake store, its certificates and the demo's NSS database
+demo) packages+=(python3 openssl libnss3-tools) ;;
 package) packages+=(dpkg-dev file) ;;
 test)
     packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev libsimdjson-dev)

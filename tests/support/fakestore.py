@@ -2,7 +2,7 @@
 """A fake of the store for the tests: an HTTPS server on 127.0.0.1.
 
     python3 fakestore.py --cert server.pem --key server.key --dir DIR --port-file FILE
-                         [--second-port-file FILE2]
+                         [--second-port-file FILE2] [--demo]
 
 Binds a free port and writes it to FILE once it listens; with FILE2, the same
 store answers on a second port too, written to FILE2 first. Python's standard
@@ -39,6 +39,10 @@ Built-in pages for targets without a route:
                       /__click?cls=<class>&page=<path and query of the page>&n=<the click's
                       number on that page, from 1>
     anything else     404
+
+--demo puts the demo set of demostore.py in front of the built-in pages: a
+store with a sign-in, an order page, product lists with pictures and trial
+pages, for seeing the program work without the real store.
 """
 
 import argparse
@@ -132,6 +136,7 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "FakeStore/1"
     store = None  # set in main()
+    demo = None  # set in main() with --demo
 
     def setup(self):
         # The listening socket does not shake hands, so one slow client
@@ -170,6 +175,9 @@ class Handler(BaseHTTPRequestHandler):
             if key in routes and isinstance(routes[key], dict):
                 self.answer_route(routes[key])
                 return
+        query = self.path.split("?", 1)[1] if "?" in self.path else ""
+        if self.demo is not None and self.demo.answer(self, bare_path, query):
+            return
         self.answer_builtin(bare_path)
 
     def answer_route(self, route):
@@ -276,10 +284,15 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--second-port-file")
+    parser.add_argument("--demo", action="store_true", help="serve the demo set (demostore.py)")
     args = parser.parse_args()
 
     os.makedirs(args.dir, exist_ok=True)
     Handler.store = Store(args.dir)
+    if args.demo:
+        sys.dont_write_bytecode = True  # nothing written beside the sources
+        import demostore  # beside this file
+        Handler.demo = demostore.Demo(CLICK_SCRIPT)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)

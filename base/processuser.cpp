@@ -1,0 +1,12 @@
+#include "base/processuser.h"
+
+#include <unistd.h>
+
+namespace ProcessUser {
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace ProcessUser
