@@ -28,7 +28,7 @@ if [ -z "$program" ]; then
     # Only the program, into the build tree as it is configured: the tests'
     # build (VARNICK_TESTS=ON) stays as it is.
     if [ ! -f "$root/build/CMakeCache.txt" ]; then
-        (cd "$root" && cmake --preset default -DVARNICK_TESTS=OFF >/dev/null)
+        (cd "$root" && cmake --preset app >/dev/null)
     fi
     cmake --build "$root/build" --target varnick -j "$(nproc)"
     program=$root/build/varnick
