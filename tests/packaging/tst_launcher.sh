@@ -221,7 +221,12 @@ wid=$(window_of "$program")
 [[ -n $wid ]] && is_main_window "$wid" || fail "no main window in a read-only folder"
 kill "$program"
 wait "$program" || true
-umount "$t/readonly/folder"
+# The web engine's processes, which share its working folder, end soon after.
+for _ in $(seq 100); do
+    [[ -z $(engine_left) ]] && break
+    sleep 0.1
+done
+umount -l "$t/readonly/folder"
 
 # The user's browser, opened through the row menu, outlives the window; the
 # next start still opens a window.
