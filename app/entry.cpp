@@ -2,7 +2,6 @@
 #include "app/messages.h"
 #include "base/heap.h"
 #include "base/instancelock.h"
-#include "base/localfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,9 +50,6 @@ int main(int argc, char *argv[])
         return stop;
 
     MainWindow window;
-    // A folder that cannot be written still runs the program; its saves fail.
-    if (const std::optional<QString> why = LocalFile::whyNotWritable(QStringLiteral(".")))
-        window.printf(Messages::nothingSaved(QDir::currentPath(), *why));
     window.show();
     return app.exec();
 }
