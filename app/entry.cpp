@@ -18,19 +18,14 @@ namespace {
 // code to stop with, or 0 to go on.
 int refusedStart()
 {
-    const QString lockName = QStringLiteral("varnick.lock");
-    const InstanceLock::Result lock = InstanceLock::take(lockName);
+    const InstanceLock::Result lock = InstanceLock::take(QStringLiteral("."));
     if (lock.status == InstanceLock::Result::Taken)
         return 0;
 
-    const QString path = QDir::current().absoluteFilePath(lockName);
-    QString text;
-    if (lock.status == InstanceLock::Result::Busy)
-        text = Messages::alreadyRunning();
-    else if (lock.status == InstanceLock::Result::NotRegular)
-        text = Messages::startFailed(Messages::lockNotRegular(path));
-    else
-        text = Messages::startFailed(Messages::lockUnusable(path, lock.error));
+    const QString text =
+        lock.status == InstanceLock::Result::Busy
+            ? Messages::alreadyRunning()
+            : Messages::startFailed(Messages::lockFailed(QDir::currentPath(), lock.error));
     std::fprintf(stderr, "varnick: %s\n", text.toLocal8Bit().constData());
     if (lock.status == InstanceLock::Result::Busy) {
         QMessageBox::information(nullptr, Messages::windowTitle(), text);

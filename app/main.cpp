@@ -2,12 +2,14 @@
 
 #include "app/messages.h"
 #include "app/storehosts.h"
+#include "base/localfile.h"
 #include "catalogue/producttable.h"
 #include "login/mywebengineview.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPushButton>
 #include <QScrollBar>
@@ -50,6 +52,9 @@ MainWindow::MainWindow()
 
     if (!StoreHosts::currentError().isEmpty())
         printf(StoreHosts::currentError());
+    // A folder that cannot be written still runs the program; its saves fail.
+    if (const std::optional<QString> why = LocalFile::whyNotWritable(QStringLiteral(".")))
+        printf(Messages::nothingSaved(QDir::currentPath(), *why));
 }
 
 void MainWindow::printf(const QString &text)

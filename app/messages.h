@@ -53,6 +53,14 @@ inline QString notFolder(const QString &folder)
 {
     return QStringLiteral("%1 不是文件夹，也不是指向文件夹的链接。").arg(folder);
 }
+inline QString parentShared(const QString &folder, const QString &parent)
+{
+    return QStringLiteral("无法使用文件夹 %1：其他用户可以改动 %2 中的内容。").arg(folder, parent);
+}
+inline QString pathTooLong(const QString &path)
+{
+    return QStringLiteral("路径 %1 过长，系统无法使用。").arg(path);
+}
 inline QString folderOfOtherUser(const QString &folder)
 {
     return QStringLiteral("文件夹 %1 属于其他用户。").arg(folder);
@@ -61,9 +69,9 @@ inline QString folderNotWritable(const QString &folder)
 {
     return QStringLiteral("无法写入文件夹 %1。").arg(folder);
 }
-inline QString lockNotRegular(const QString &path)
+inline QString lockFailed(const QString &folder, const QString &reason)
 {
-    return QStringLiteral("%1 不是普通文件。").arg(path);
+    return QStringLiteral("无法锁定文件夹 %1（%2）。").arg(folder, reason);
 }
 // As root the web engine cannot sandbox its pages.
 inline QString rootWithSandbox()
@@ -72,9 +80,11 @@ inline QString rootWithSandbox()
                           "请以普通用户身份运行；或者设置环境变量 "
                           "QTWEBENGINE_DISABLE_SANDBOX=1 关闭沙盒后再启动。");
 }
-inline QString lockUnusable(const QString &path, const QString &reason)
+// In the log pane, once at start: the program runs, its saves fail.
+inline QString nothingSaved(const QString &folder, const QString &reason)
 {
-    return QStringLiteral("无法使用 %1（%2）。").arg(path, reason);
+    return QStringLiteral("文件夹 %1 不可写入（%2），设置和 cookie 都不会保存。")
+        .arg(folder, reason);
 }
 
 // The help windows.

@@ -3,13 +3,18 @@
 //   varnick-notice home-unset | not-utf8 PATH | not-made FOLDER
 //                | parent-not-folder FOLDER PARENT | parent-not-writable FOLDER PARENT
 //                | not-folder FOLDER | other-user FOLDER | not-writable FOLDER
+//                | parent-shared FOLDER PARENT | too-long PATH
+//   varnick-notice --utf8 PATH: exits 0 when PATH is UTF-8 as the program
+//                reads it, and 1 when not; shows nothing.
 #include "app/messages.h"
+#include "base/utf8.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,12 +35,16 @@ QString reason(const QStringList &args)
             return Messages::folderOfOtherUser(args[1]);
         if (why == QLatin1String("not-writable"))
             return Messages::folderNotWritable(args[1]);
+        if (why == QLatin1String("too-long"))
+            return Messages::pathTooLong(args[1]);
     }
     if (count == 2) {
         if (why == QLatin1String("parent-not-folder"))
             return Messages::parentNotFolder(args[1], args[2]);
         if (why == QLatin1String("parent-not-writable"))
             return Messages::parentNotWritable(args[1], args[2]);
+        if (why == QLatin1String("parent-shared"))
+            return Messages::parentShared(args[1], args[2]);
     }
     return QString();
 }
@@ -44,6 +53,8 @@ QString reason(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], "--utf8") == 0)
+        return Utf8::firstInvalid(argv[2], qsizetype(std::strlen(argv[2]))) < 0 ? 0 : 1;
     // Read before QApplication, which takes its own options out of argv.
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,14 +50,102 @@ struct Fd
     }
 };
 
-// The file that a save of path replaces: the end of a chain of links, as far
-// as it goes, so that a config.ini kept elsewhere through a link stays there.
-QString saveTarget(const QString &path)
+// Where a save of a path lands: a folder, resolved, and a name in it that is
+// no link. Links are followed as the system follows them when the file is read,
+// each relative to the resolved folder it stands in, so that "sub/../x" through
+// a linked sub means what the read meant.
+struct Target
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
+    QByteArray folder;
+    QByteArray name;
+};
+
+std::optional<Target> resolveTarget(const QByteArray &path, int *error)
+{
+    QByteArray current = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        const int slash = current.lastIndexOf('/');
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : current.left(slash);
+        Target target{{}, current.mid(slash + 1)};
+        if (target.name.isEmpty() || target.name == "." || target.name == "..") {
+            *error = EISDIR;
+            return std::nullopt;
+        }
+        char resolved[PATH_MAX];
+        if (!::realpath(folder.constData(), resolved)) {
+            *error = errno;
+            return std::nullopt;
+        }
+        target.folder = resolved;
+        const Fd folderFd{::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC)};
+        if (folderFd.fd < 0) {
+            *error = errno;
+            return std::nullopt;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlinkat(folderFd.fd, target.name.constData(), link, sizeof link);
+        if (n < 0 && errno == EINVAL) // there, and no link
+            return target;
+        if (n < 0 && errno == ENOENT)
+            return target;
+        if (n < 0) {
+            *error = errno;
+            return std::nullopt;
+        }
+        if (n == sizeof link) {
+            *error = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const QByteArray to(link, int(n));
+        current = to.startsWith('/') ? to : (target.folder == "/" ? "" : target.folder) + '/' + to;
+    }
+    *error = ELOOP;
+    return std::nullopt;
+}
+
+// Each folder and name is looked through for copies once per run: config.ini
+// is saved on every keystroke, and its folder may hold many files.
+bool firstSaveOf(const Target &target)
+{
+    static QMutex mutex;
+    static QSet<QByteArray> seen;
+    const QMutexLocker locker(&mutex);
+    const QByteArray key = target.folder + '/' + target.name;
+    if (seen.contains(key))
+        return false;
+    seen.insert(key);
+    return true;
+}
+
+// Removes the copies of name in the open folder that saves killed before
+// renaming them left behind: regular files only, and only those no save holds.
+void removeLeftoversIn(int folder, const QString &name)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        if (!isSaveCopyOf(QFile::decodeName(entry->d_name), name))
+            continue;
+        // A save holds a lock on its copy until it is renamed: a copy that can
+        // be locked belongs to a save that ended without renaming it.
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        Fd copy{::openat(folder, entry->d_name, O_RDONLY | flags)};
+        if (copy.fd < 0 && errno == EACCES) // a copy of a file without read rights
+            copy.fd = ::openat(folder, entry->d_name, O_WRONLY | flags);
+        struct stat info;
+        if (copy.fd >= 0 && ::fstat(copy.fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(copy.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -162,6 +254,13 @@ ReadResult readRegular(const QString &path, qint64 limit)
     return result;
 }
 
+std::optional<QString> whyNotWritable(const QString &folder)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return std::nullopt;
+    return errorText(errno);
+}
+
 bool isPresent(const QString &path)
 {
     struct stat info;
@@ -182,66 +281,78 @@ bool isSaveCopyOf(const QString &entry, const QString &name)
 
 void removeSaveLeftovers(const QString &path)
 {
-    const QFileInfo target(path);
-    const QDir folder = target.absoluteDir();
-    const QStringList names =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : names) {
-        if (!isSaveCopyOf(entry, target.fileName()))
-            continue;
-        // A save holds a lock on its copy until it is renamed: a copy that can
-        // be locked belongs to a save that ended without renaming it.
-        const QByteArray name = QFile::encodeName(folder.filePath(entry));
-        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        Fd copy{::open(name.constData(), O_RDONLY | flags)};
-        if (copy.fd < 0 && errno == EACCES) // a copy of a file without read rights
-            copy.fd = ::open(name.constData(), O_WRONLY | flags);
-        struct stat info;
-        if (copy.fd >= 0 && ::fstat(copy.fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            ::flock(copy.fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(name.constData());
-    }
+    int error = 0;
+    const std::optional<Target> target = resolveTarget(QFile::encodeName(path), &error);
+    if (!target)
+        return;
+    const Fd folder{::open(target->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0)
+        removeLeftoversIn(folder.fd, QFile::decodeName(target->name));
 }
 
 bool replace(const QString &path, const QByteArray &data, int mode, QString *error)
 {
-    const auto failed = [error](int code) {
+    const auto failed = [error](const QString &why) {
         if (error)
-            *error = errorText(code);
+            *error = why;
         return false;
     };
-    const QString target = saveTarget(path);
-    const QByteArray targetName = QFile::encodeName(target);
+    int code = 0;
+    const std::optional<Target> target = resolveTarget(QFile::encodeName(path), &code);
+    if (!target)
+        return failed(code == EISDIR ? FileText::notRegularNotSaved(path) : errorText(code));
+    const QString shownFolder = QFile::decodeName(target->folder);
+    const QString shown = QDir(shownFolder).filePath(QFile::decodeName(target->name));
+    // Every name below is relative to the folder: a path near the system's
+    // limit still has room for the copies' longer names.
+    const Fd folder{::open(target->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0)
+        return failed(errorText(errno));
+    const auto folderFailed = [&](int why) {
+        if (why == EACCES || why == EPERM || why == EROFS)
+            return failed(FileText::folderNotWritable(shownFolder, errorText(why)));
+        return failed(errorText(why));
+    };
+    const char *name = target->name.constData();
+
+    // Only a regular file is ever replaced: a device, a pipe or a folder there
+    // stays what it is.
     struct stat old;
-    const bool exists = ::stat(targetName.constData(), &old) == 0;
-    if (exists && ::access(targetName.constData(), W_OK) != 0)
-        return failed(errno);
+    const bool exists = ::fstatat(folder.fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return failed(errorText(errno));
+    if (exists && !S_ISREG(old.st_mode))
+        return failed(FileText::notRegularNotSaved(shown));
+    if (exists && ::faccessat(folder.fd, name, W_OK, 0) != 0)
+        return errno == EROFS ? folderFailed(errno) : failed(errorText(errno));
     if (mode < 0)
         mode = exists ? int(old.st_mode & 07777) : -1;
 
-    removeSaveLeftovers(target);
-    const QFileInfo info(target);
-    const QString prefix = info.dir().filePath(QLatin1Char('.') + info.fileName() + saveCopyInfix);
+    const QString fileName = QFile::decodeName(target->name);
+    if (firstSaveOf(*target))
+        removeLeftoversIn(folder.fd, fileName);
+    const QString prefix = QLatin1Char('.') + fileName + saveCopyInfix;
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray copyName;
     Fd copy;
     for (int attempt = 0; copy.fd < 0; ++attempt) {
-        QString name = prefix;
+        QString candidate = prefix;
         for (int i = 0; i < saveCopyLetters; ++i)
-            name +=
+            candidate +=
                 QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        copyName = QFile::encodeName(name);
+        copyName = QFile::encodeName(candidate);
         // A new file of its own, never one that stands there already; the
         // umask narrows the rights of a new one as it would the file's.
-        copy.fd = ::open(copyName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         mode < 0 ? 0666 : mode_t(mode));
+        copy.fd = ::openat(folder.fd, copyName.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode < 0 ? 0666 : mode_t(mode));
         if (copy.fd < 0 && (errno != EEXIST || attempt == 100))
-            return failed(errno);
+            return folderFailed(errno);
     }
     ::flock(copy.fd, LOCK_EX);
-    const auto failedWithCopy = [&](int code) {
-        ::unlink(copyName.constData());
-        return failed(code);
+    const auto failedWithCopy = [&](int why) {
+        ::unlinkat(folder.fd, copyName.constData(), 0);
+        return failed(errorText(why));
     };
     if (mode >= 0 && ::fchmod(copy.fd, mode_t(mode)) != 0)
         return failedWithCopy(errno);
@@ -249,7 +360,7 @@ bool replace(const QString &path, const QByteArray &data, int mode, QString *err
     // file is touched. The copy stays locked until it has its new name.
     if (!writeAll(copy.fd, data) || ::fsync(copy.fd) != 0)
         return failedWithCopy(errno);
-    if (::rename(copyName.constData(), targetName.constData()) != 0)
+    if (::renameat(folder.fd, copyName.constData(), folder.fd, name) != 0)
         return failedWithCopy(errno);
     return true;
 }

@@ -37,15 +37,23 @@ ReadResult readRegular(const QString &path, qint64 limit);
 // Whether anything stands at path, a dangling link included.
 bool isPresent(const QString &path);
 
+// Why nothing can be saved into the folder at path (errorText()), or nothing
+// when it can be written.
+std::optional<QString> whyNotWritable(const QString &folder);
+
 // Why a file operation failed, from errno: the common reasons in words, the
 // system's text in brackets for the others.
 QString errorText(int error);
 
-// Replaces the file at path (the file a link names, when it is one) with data:
-// written to a copy of its own beside it, flushed, synced and renamed over it,
-// so that a failed or killed save leaves the old file byte for byte. The copy
-// gets mode, or (mode < 0) the rights of the file it replaces. A file that is
-// there but not writable is left alone. On failure, *error is errorText().
+// Replaces the regular file at path (the file a link names, when it is one,
+// links followed as the system follows them on reading) with data, or makes
+// it: written to a copy of its own beside it, flushed, synced and renamed over
+// it, so that a failed or killed save leaves the old file byte for byte. The
+// copy gets mode, or (mode < 0) the rights of the file it replaces. A file that
+// is there but not writable, and anything there that is no regular file, is
+// left alone. A second hard link keeps the old content. Copies left by killed
+// saves are removed at the first save of each file in a run. On failure,
+// *error says why.
 bool replace(const QString &path, const QByteArray &data, int mode, QString *error);
 
 // The name of replace()'s copies of a file named name: "." name ".varnick-save-"
@@ -53,7 +61,7 @@ bool replace(const QString &path, const QByteArray &data, int mode, QString *err
 bool isSaveCopyOf(const QString &entry, const QString &name);
 
 // Removes the copies that replace() calls for path left behind when killed: of
-// the names above, regular files only, and only those no save holds open.
+// the names above, regular files only, and only those no save holds locked.
 void removeSaveLeftovers(const QString &path);
 
 // Renames path to the first free name of "<path>.bak", "<path>.bak.1", ...

@@ -27,6 +27,20 @@ inline QString fileTooLarge(const QString &name, qint64 limitKb)
     return QStringLiteral("%1 超过 %2 KB，未读取").arg(name).arg(limitKb);
 }
 
+// Why a save changed nothing; path is where the save would have gone.
+inline QString notRegularNotSaved(const QString &path)
+{
+    return QStringLiteral("%1 不是普通文件，未改动").arg(path);
+}
+inline QString folderNotWritable(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("无法在文件夹 %1 中保存（%2）").arg(folder, reason);
+}
+inline QString tooLargeToRead(qint64 limitKb)
+{
+    return QStringLiteral("内容超过 %1 KB，保存后将无法读取，原文件未改动").arg(limitKb);
+}
+
 // Why a file could not be read or written; detail is the system's own text.
 inline QString noSpaceLeft()
 {

@@ -2,13 +2,12 @@
 #include "app/main.h"
 
 #include "app/storeaddress.h"
+#include "base/browseropener.h"
 #include "catalogue/messages.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QTableWidget>
-#include <QUrl>
 
 void MainWindow::generateMenu(const QPoint &pos)
 {
@@ -32,7 +31,7 @@ void MainWindow::generateMenu(const QPoint &pos)
     if (chosen == applyAction)
         apply(product_id, product_title);
     else if (chosen == viewAction)
-        QDesktopServices::openUrl(QUrl(StoreAddress::trialPage(StoreHosts::current(), product_id)));
+        BrowserOpener::open(StoreAddress::trialPage(StoreHosts::current(), product_id));
     else if (chosen == removeAction)
         tableWidget->removeRow(row);
 }

@@ -408,8 +408,13 @@ std::optional<CookieList> parse(const QByteArray &content, QString *error)
 bool write(const QString &path, const CookieList &list, QString *error)
 {
     // The file holds a sign-in: owner only, also when an older copy had wider rights.
+    // What is saved must read back: a file beyond the reader's limit would
+    // lose the sign-in at the next read, so the old one is kept instead.
+    const QByteArray content = render(list);
     QString reason;
-    if (!LocalFile::replace(path, render(list), 0600, &reason)) {
+    if (content.size() > LocalFile::cookieLimit)
+        reason = FileText::tooLargeToRead(LocalFile::cookieLimit / 1024);
+    if (!reason.isEmpty() || !LocalFile::replace(path, content, 0600, &reason)) {
         if (error)
             *error = LoginMessages::cannotWrite(QFileInfo(path).fileName(), reason);
         return false;

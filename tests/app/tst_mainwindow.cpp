@@ -3,12 +3,15 @@
 #include "app/main.h"
 #include "app/storeaddress.h"
 #include "login/mywebengineview.h"
+#include "tests/support/smallfilesystem.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -24,6 +28,8 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QWebEnginePage>
+
+#include <sys/mount.h>
 
 class TestMainWindow : public QObject
 {
@@ -40,6 +46,7 @@ private Q_SLOTS:
     void printfParagraphs();
     void printfShowsMarkupAsText();
     void signInPageLoadsInView();
+    void readOnlyFolderIsSaidOnce();
     void instructionsWindow();
     void aboutDialog();
     void helpWindowsAreReleasedWhenClosed();
@@ -279,6 +286,23 @@ void TestMainWindow::signInPageLoadsInView()
         if (widget != window.web && !window.web->isAncestorOf(widget))
             QVERIFY2(widget->internalWinId() == 0, widget->metaObject()->className());
     }
+}
+
+void TestMainWindow::readOnlyFolderIsSaidOnce()
+{
+    const QString before = QDir::currentPath();
+    SmallFileSystem folder(QDir::current().filePath(QStringLiteral("readonly")));
+    if (!folder.mounted())
+        QSKIP("mounting a tmpfs needs root");
+    QCOMPARE(::mount(nullptr, QFile::encodeName(folder.path()).constData(), nullptr,
+                     MS_REMOUNT | MS_RDONLY, nullptr),
+             0);
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    MainWindow window;
+    QCOMPARE(window.textBrowser->toPlainText(),
+             QStringLiteral("文件夹 %1 不可写入（文件系统为只读），设置和 cookie 都不会保存。")
+                 .arg(folder.path()));
 }
 
 void TestMainWindow::instructionsWindow()

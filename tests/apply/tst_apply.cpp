@@ -9,13 +9,18 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -25,6 +30,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <csignal>
 
 class TestApply : public QObject
 {
@@ -54,6 +60,12 @@ private:
 };
 
 namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 struct Click
 {
@@ -340,7 +352,22 @@ void TestApply::rowMenu_data()
 void TestApply::rowMenu()
 {
     QFETCH(QString, entry);
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    // The desktop's opener, first on PATH: it notes its address and its
+    // process id, then stays as a browser would.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    {
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.address\"\necho $$ >\"$0.pid\"\n"
+                     "exec sleep 60\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const auto restorePath = qScopeGuard([&oldPath] { qputenv("PATH", oldPath); });
     MainWindow window;
     window.show();
     waitForSignIn(window);
@@ -367,10 +394,31 @@ void TestApply::rowMenu()
         QVERIFY(window.web->page()->requestedUrl().toString().endsWith(
             QStringLiteral("/sy_content.html?productId=200")));
     } else if (entry == QStringLiteral("在网页中查看")) {
-        QCOMPARE(opened, QList<QUrl>({QUrl(StoreAddress::trialPage(StoreHosts::current(),
-                                                                   QStringLiteral("200")))}));
-        QVERIFY(
-            opened.first().toString().endsWith(QStringLiteral("/sy_content.html?productId=200")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(opener + QStringLiteral(".pid")).size() > 0, 10000);
+        const QByteArray pid = fileBytes(opener + QStringLiteral(".pid")).trimmed();
+        const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+        // Once it is the browser, it holds only what it was given: standard
+        // input from /dev/null, and nothing of the web engine's.
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(proc + QStringLiteral("/comm")).trimmed(),
+                                  QByteArray("sleep"), 10000);
+        QStringList descriptors =
+            QDir(proc + QStringLiteral("/fd"))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+        const QString input = QFile::symLinkTarget(proc + QStringLiteral("/fd/0"));
+        const bool child =
+            fileBytes(proc + QStringLiteral("/stat")).split(' ').value(3).toLongLong() ==
+            QCoreApplication::applicationPid();
+        ::kill(pid.toInt(), SIGKILL);
+        std::sort(descriptors.begin(), descriptors.end());
+        QCOMPARE(descriptors,
+                 QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(input, QStringLiteral("/dev/null"));
+        QVERIFY2(!child, "the browser is a child of the program");
+        QCOMPARE(fileBytes(opener + QStringLiteral(".address")),
+                 StoreAddress::trialPage(StoreHosts::current(), QStringLiteral("200")).toUtf8() +
+                     '\n');
+        QVERIFY(fileBytes(opener + QStringLiteral(".address"))
+                    .endsWith("/sy_content.html?productId=200\n"));
     } else if (entry == QStringLiteral("删除此信息")) {
         QCOMPARE(names, QStringList({QStringLiteral("甲"), QStringLiteral("丙")}));
         QCOMPARE(window.filtrated_items.size(), 3);
@@ -379,11 +427,12 @@ void TestApply::rowMenu()
     }
     if (entry != QStringLiteral("删除此信息"))
         QCOMPARE(names.size(), 3);
-    if (entry != QStringLiteral("在网页中查看"))
-        QVERIFY(opened.isEmpty());
+    if (entry != QStringLiteral("在网页中查看")) {
+        QTest::qWait(500);
+        QVERIFY(!QFile::exists(opener + QStringLiteral(".address")));
+    }
     if (entry != QStringLiteral("申请此项"))
         QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("开始申请")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 void TestApply::batchAppliesWorkingListInOrder()

@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 Q_DECLARE_METATYPE(LocalFile::ReadResult::Status)
 
@@ -27,6 +29,10 @@ private Q_SLOTS:
     void failedSaveLeavesTheOldFile_data();
     void failedSaveLeavesTheOldFile();
     void saveKeepsRightsAndLinks();
+    void saveGoesOnlyIntoARegularFile_data();
+    void saveGoesOnlyIntoARegularFile();
+    void saveFollowsLinksAsTheReadDid();
+    void saveWorksNearThePathLimit();
     void moveAsideNeverReplacesABackup();
 
 private:
@@ -185,7 +191,8 @@ void TestLocalFile::failedSaveLeavesTheOldFile_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("disk full") << "full" << QStringLiteral("磁盘空间不足");
-    QTest::newRow("read-only file system") << "readonly" << QStringLiteral("文件系统为只读");
+    QTest::newRow("read-only file system")
+        << "readonly" << QStringLiteral("无法在文件夹 {folder} 中保存（文件系统为只读）");
     QTest::newRow("folder gone") << "gone" << QStringLiteral("文件夹不存在");
     // A rare reason keeps the system's own text.
     QTest::newRow("file size limit")
@@ -235,7 +242,7 @@ void TestLocalFile::failedSaveLeavesTheOldFile()
         saved = LocalFile::replace(folder + QStringLiteral("/config.ini"), data, -1, &reason);
     }
     QVERIFY(!saved);
-    QCOMPARE(reason, error);
+    QCOMPARE(reason, QString(error).replace(QStringLiteral("{folder}"), folder));
     if (kind != QLatin1String("gone")) {
         QCOMPARE(contentOf(path), old);
         QCOMPARE(entries(folder), before);
@@ -267,6 +274,116 @@ void TestLocalFile::saveKeepsRightsAndLinks()
     QCOMPARE(contentOf(kept), QByteArray("new"));
     QCOMPARE(entries(dir->filePath(QStringLiteral("kept"))),
              QStringList{QStringLiteral("config.ini")});
+}
+
+void TestLocalFile::saveGoesOnlyIntoARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a folder") << "folder link";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("link to a device") << "device link";
+}
+
+void TestLocalFile::saveGoesOnlyIntoARegularFile()
+{
+    QFETCH(QString, kind);
+    const QString path = dir->filePath(QStringLiteral("cookie.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    // What the save would replace: the name itself or what its link names.
+    QString target = path;
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("folder link")) {
+        target = dir->filePath(QStringLiteral("inner"));
+        QVERIFY(QDir().mkdir(target));
+        QVERIFY(QFile::link(QStringLiteral("inner"), path));
+    } else if (kind == QLatin1String("socket")) {
+        QCOMPARE(::mknod(name.constData(), S_IFSOCK | 0600, 0), 0);
+    } else {
+        // A copy of /dev/null, as a user's cookie.txt -> /dev/null would be.
+        target = dir->filePath(QStringLiteral("null"));
+        if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        QVERIFY(QFile::link(target, path));
+    }
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    const QStringList entriesBefore = entries(dir->path());
+
+    QString error;
+    QVERIFY(!LocalFile::replace(path, "[{'name': 'a', 'value': '1'}]", 0600, &error));
+    QCOMPARE(error, QStringLiteral("%1 不是普通文件，未改动").arg(target));
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(entries(dir->path()), entriesBefore);
+}
+
+void TestLocalFile::saveFollowsLinksAsTheReadDid()
+{
+    // sub leads elsewhere, so "sub/.." is elsewhere, not this folder.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(elsewhere.path()).mkdir(QStringLiteral("inner")));
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("inner")),
+                        dir->filePath(QStringLiteral("sub"))));
+    const QString path = dir->filePath(QStringLiteral("config.ini"));
+    QVERIFY(QFile::link(QStringLiteral("sub/../real.ini"), path));
+    const QString real = elsewhere.filePath(QStringLiteral("real.ini"));
+    writeFile(real, "old");
+    QCOMPARE(contentOf(path), QByteArray("old"));
+
+    QString error;
+    QVERIFY2(LocalFile::replace(path, "new", -1, &error), qPrintable(error));
+    QCOMPARE(contentOf(path), QByteArray("new"));
+    QCOMPARE(contentOf(real), QByteArray("new"));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(entries(dir->path()),
+             (QStringList{QStringLiteral("config.ini"), QStringLiteral("sub")}));
+
+    // A link to a file not made yet makes it where the link leads.
+    const QString cookies = dir->filePath(QStringLiteral("cookie.txt"));
+    QVERIFY(QFile::link(QStringLiteral("sub/../cookies/../made.txt"), cookies));
+    QVERIFY(QDir(elsewhere.path()).mkdir(QStringLiteral("cookies")));
+    QVERIFY2(LocalFile::replace(cookies, "made", 0600, &error), qPrintable(error));
+    QCOMPARE(contentOf(elsewhere.filePath(QStringLiteral("made.txt"))), QByteArray("made"));
+    QCOMPARE(contentOf(cookies), QByteArray("made"));
+}
+
+void TestLocalFile::saveWorksNearThePathLimit()
+{
+    // Nested folders up to a path a little below PATH_MAX: the file's own
+    // name fits, its copies' longer names do not as absolute paths.
+    QString folder = dir->path();
+    const QString step(200, QLatin1Char('d'));
+    const int room = PATH_MAX - int(sizeof "/config.ini");
+    while (folder.size() + 1 + step.size() <= room) {
+        folder += QLatin1Char('/') + step;
+        QVERIFY(QDir().mkdir(folder));
+    }
+    folder += QLatin1Char('/') + QString(room - folder.size() - 1, QLatin1Char('e'));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/config.ini");
+    QCOMPARE(QFile::encodeName(path).size(), PATH_MAX - 1);
+    writeFile(path, "old");
+    // A copy left by a killed save, found through the open folder.
+    const QString leftover = QStringLiteral(".config.ini.varnick-save-Left01");
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    const int copy =
+        ::openat(fd, QFile::encodeName(leftover).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(copy >= 0);
+    ::close(copy);
+    ::close(fd);
+
+    QString error;
+    QVERIFY2(LocalFile::replace(path, "new", -1, &error), qPrintable(error));
+    QCOMPARE(contentOf(path), QByteArray("new"));
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("config.ini")});
 }
 
 void TestLocalFile::moveAsideNeverReplacesABackup()

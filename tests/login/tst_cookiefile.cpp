@@ -1,3 +1,4 @@
+#include "base/localfile.h"
 #include "login/cookiefile.h"
 
 #include <QAtomicInt>
@@ -435,6 +436,27 @@ void TestCookieFile::writeFailureReported()
     QVERIFY(!CookieFile::write(dir.filePath(QStringLiteral("missing/cookie.txt")),
                                one(QStringLiteral("a"), QStringLiteral("1")), &error));
     QCOMPARE(error, QStringLiteral("无法写入 cookie.txt：文件夹不存在"));
+
+    // What is written is read back: a list filling the reader's limit exactly
+    // is saved, one byte more keeps the old file.
+    const QString path = dir.filePath(CookieFile::fileName());
+    CookieList full;
+    for (int i = 0; i < 3000; ++i)
+        full.append({QStringLiteral("n%1").arg(i), QString(400, QLatin1Char('v'))});
+    int over = CookieFile::render(full).size() - int(LocalFile::cookieLimit);
+    QVERIFY(over > 0);
+    for (; over >= 400; over = CookieFile::render(full).size() - int(LocalFile::cookieLimit))
+        full.erase(full.end() - qMax(1, over / 450), full.end());
+    full.last().value.resize(full.last().value.size() - over, QLatin1Char('v'));
+    QCOMPARE(CookieFile::render(full).size(), int(LocalFile::cookieLimit));
+    QVERIFY2(CookieFile::write(path, full, &error), qPrintable(error));
+    QCOMPARE(CookieFile::read(path, &error).size(), full.size());
+    const QByteArray kept = fileContent(path);
+    full.last().value += QLatin1Char('v');
+    QVERIFY(!CookieFile::write(path, full, &error));
+    QCOMPARE(error, QStringLiteral(
+                        "无法写入 cookie.txt：内容超过 1024 KB，保存后将无法读取，原文件未改动"));
+    QCOMPARE(fileContent(path), kept);
 }
 
 void TestCookieFile::concurrentReaderNeverSeesHalfFile()

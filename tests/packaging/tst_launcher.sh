@@ -18,9 +18,12 @@ if [[ -z ${VARNICK_LAUNCHER_ISOLATED:-} ]]; then
     fi
     export VARNICK_LAUNCHER_ISOLATED=1
     # A session bus of its own, so that no program starts one for the display.
-    exec unshare -n dbus-run-session -- bash "$0" "$deb" "$ca_dir"
+    # A mount namespace of its own for the read-only folder.
+    exec unshare -n -m dbus-run-session -- bash "$0" "$deb" "$ca_dir"
 fi
 ip link set lo up
+# The folders the test makes are the users' own, whatever umask it got.
+umask 022
 
 t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-launcher.XXXXXX")
 # The ordinary user reaches the package and its own folders.
@@ -74,7 +77,8 @@ new_user() {
 window_of() {
     local until=$((SECONDS + ${2:-60})) wid
     while ((SECONDS < until)); do
-        wid=$(xdotool search --all --onlyvisible --pid "$1" --name "$title" 2>/dev/null | head -n1)
+        wid=$(timeout 10 xdotool search --all --onlyvisible --pid "$1" --name "$title" 2>/dev/null |
+            head -n1)
         [[ -n $wid ]] && echo "$wid" && return
         sleep 0.2
     done
@@ -116,16 +120,34 @@ check_folder() {
     [[ -f $1/resouses/app.svg ]] || fail "$1/resouses/app.svg missing"
 }
 
-# Default folder: ~/.local/share/varnick; started as the menu entry says.
+# engine_left: the program's processes (its own and the web engine's) that
+# still run for the current HOME.
+engine_left() {
+    local p
+    for p in /proc/[0-9]*; do
+        case $(readlink "$p/exe" 2>/dev/null) in
+        "$t"/root/*/varnick | */QtWebEngineProcess) ;;
+        *) continue ;;
+        esac
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "HOME=$HOME" && echo "${p#/proc/}"
+    done
+    return 0
+}
+
+# Default folder: ~/.local/share/varnick; started as the menu entry says, in a
+# session whose umask lets anyone write.
 new_user plain
 read -ra menu_command < <(sed -n 's/^Exec=//p' "$t/root/usr/share/applications/varnick.desktop")
-PATH=$t/root/usr/bin:$PATH "${menu_command[@]}" &
+(umask 000 && PATH=$t/root/usr/bin:$PATH exec "${menu_command[@]}") &
 program=$!
 pids+=("$program")
 wid=$(window_of "$program")
 [[ -n $wid ]] || fail "no window within 60 s"
 dir=$HOME/.local/share/varnick
 check_folder "$dir"
+for made in "$HOME/.local" "$HOME/.local/share" "$HOME/.cache" "$HOME/.cache/varnick"; do
+    [[ $(stat -c %a "$made") == 700 ]] || fail "$made made with rights $(stat -c %a "$made")"
+done
 
 # A keystroke in the include-keyword box saves the settings.
 xdotool mousemove --window "$wid" 400 200 click 1
@@ -135,9 +157,12 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 grep -qx '关键词 = k' "$dir/config.ini" 2>/dev/null || fail "no config.ini with the keyword in $dir"
+[[ $(stat -c %a "$dir/config.ini") == 644 ]] || fail "config.ini made with rights $(stat -c %a "$dir/config.ini")"
 
 # A second start for the same user says so in a box, ends with 1 once the
-# box is answered and leaves the first alone.
+# box is answered and leaves the first alone, whatever was removed from the
+# folder.
+rm -f "$dir/varnick.lock"
 "$launcher" 2>"$t/second.err" &
 second=$!
 pids+=("$second")
@@ -164,6 +189,44 @@ kill "$program"
 wait "$program" || true
 [[ -z $(ls -A "$t/xdg/start") ]] || fail "written into the starting folder: $(ls -A "$t/xdg/start")"
 unset XDG_DATA_HOME
+
+# Relative XDG values are ignored, by the program too: its profile and cache
+# stay in the default folders, nothing goes where the values lead.
+new_user relative
+XDG_DATA_HOME=../../../../../escape XDG_CACHE_HOME=cache "$launcher" &
+program=$!
+pids+=("$program")
+[[ -n $(window_of "$program") ]] || fail "no window within 60 s with relative XDG values"
+dir=$HOME/.local/share/varnick
+for _ in $(seq 100); do
+    [[ -d $dir/QtWebEngine && -d $HOME/.cache/varnick/QtWebEngine ]] && break
+    sleep 0.1
+done
+kill "$program"
+wait "$program" || true
+[[ -d $dir/QtWebEngine ]] || fail "the web engine's profile is not in $dir: $(find "$t/relative" -name QtWebEngine)"
+[[ -d $HOME/.cache/varnick/QtWebEngine ]] || fail "the web engine's cache is not in ~/.cache/varnick"
+[[ ! -e $t/escape && ! -e $dir/escape && ! -e $dir/cache ]] || fail "a relative XDG value was used"
+[[ -z $(ls -A "$t/relative/start") ]] || fail "written into the starting folder"
+
+# A folder that cannot be written still runs the program.
+new_user readonly
+mkdir "$t/readonly/folder"
+mount -t tmpfs -o size=1m,mode=700 varnick-ro "$t/readonly/folder"
+mount -o remount,ro "$t/readonly/folder"
+(cd "$t/readonly/folder" && exec "$t/root/usr/libexec/varnick/varnick") &
+program=$!
+pids+=("$program")
+wid=$(window_of "$program")
+[[ -n $wid ]] && is_main_window "$wid" || fail "no main window in a read-only folder"
+kill "$program"
+wait "$program" || true
+# The web engine's processes, which share its working folder, end soon after.
+for _ in $(seq 100); do
+    [[ -z $(engine_left) ]] && break
+    sleep 0.1
+done
+umount -l "$t/readonly/folder"
 
 # The user's browser, opened through the row menu, outlives the window; the
 # next start still opens a window.
@@ -195,9 +258,9 @@ python3 -c 'import json, sys; print(json.dumps({sys.argv[1]: {
     "headers": {"Content-Type": "application/javascript; charset=utf-8"},
     "body": "getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[%s]}})" % sys.argv[2]}}))' \
     "$list" "$product" >"$t/store/routes.json"
-# The browser that xdg-open starts keeps every descriptor it is given.
-printf '%s\n' '#!/bin/sh' 'sleep 600 </dev/null >/dev/null 2>&1 &' "echo \$! >'$t/browser.pid'" \
-    >"$t/bin/xdg-open"
+# The desktop's opener, as the browser it starts: it stays, with every
+# descriptor it is given.
+printf '%s\n' '#!/bin/sh' "echo \$\$ >'$t/browser.pid'" 'exec sleep 600' >"$t/bin/xdg-open"
 chmod +x "$t/bin/xdg-open"
 PATH=$t/bin:$PATH "$launcher" &
 program=$!
@@ -224,9 +287,23 @@ done
 [[ -s $t/browser.pid ]] || fail "the row menu opened no browser"
 browser=$(cat "$t/browser.pid")
 pids+=("$browser")
+for _ in $(seq 100); do
+    [[ $(cat "/proc/$browser/comm") == sleep ]] && break
+    sleep 0.1
+done
+# Standard input from /dev/null, output and error: nothing of the program's.
+fds=$(ls "/proc/$browser/fd" | sort -n | tr '\n' ' ')
+[[ $fds == "0 1 2 " ]] || fail "the browser holds the descriptors $fds"
+[[ $(readlink "/proc/$browser/fd/0") == /dev/null ]] || fail "the browser reads $(readlink "/proc/$browser/fd/0")"
 kill "$program"
 wait "$program" || true
 kill -0 "$browser" || fail "the browser ended with the program"
+# The web engine's processes end with the window, though the browser runs on.
+for _ in $(seq 100); do
+    [[ -z $(engine_left) ]] && break
+    sleep 0.1
+done
+[[ -z $(engine_left) ]] || fail "the program's processes outlive the window: $(engine_left)"
 "$launcher" &
 program=$!
 pids+=("$program")
@@ -245,8 +322,13 @@ chown -R 4242:4242 "$t/other"
 chmod 777 "$other"
 not_utf8=$'\xff\xfe'
 replaced=$'\xef\xbf\xbd\xef\xbf\xbd'
-for name in no-home home-relative home-not-utf8 data-is-file data-is-root data-not-writable \
-    other-owned other-linked dangling lock-folder lock-pipe lock-link; do
+# How Qt shows the bytes of the rows below: a replacement character each.
+fffd=$'\xef\xbf\xbd'
+declare -A shown_as=([home-beyond-unicode]=$fffd$fffd$fffd$fffd
+    [home-five-bytes]=$fffd$fffd$fffd$fffd$fffd)
+for name in no-home home-relative home-not-utf8 home-beyond-unicode home-five-bytes data-is-file \
+    data-is-root data-not-writable data-too-long data-shared cache-shared other-owned other-linked \
+    link-of-other home-link-of-other dangling; do
     new_user "$name"
     chown -R nobody:nogroup "$t/$name"
     dir=$HOME/.local/share/varnick
@@ -265,6 +347,14 @@ for name in no-home home-relative home-not-utf8 data-is-file data-is-root data-n
         run=(HOME="$HOME-$not_utf8")
         why="路径 $HOME-$replaced 不是有效的 UTF-8，程序无法使用这个文件夹。"
         ;;
+    home-beyond-unicode | home-five-bytes)
+        # Past U+10FFFF, and a 5-byte form: both invalid for the program.
+        bad=$'\xf4\x90\x80\x80'
+        [[ $name == home-five-bytes ]] && bad=$'\xf8\x88\x80\x80\x80'
+        "${as_user[@]}" mkdir "$HOME-$bad"
+        run=(HOME="$HOME-$bad")
+        why="路径 $HOME-${shown_as[$name]} 不是有效的 UTF-8，程序无法使用这个文件夹。"
+        ;;
     data-is-file)
         touch "$t/$name/file"
         run+=(XDG_DATA_HOME="$t/$name/file")
@@ -278,6 +368,33 @@ for name in no-home home-relative home-not-utf8 data-is-file data-is-root data-n
         mkdir -m 755 "$t/$name/shared"
         run+=(XDG_DATA_HOME="$t/$name/shared")
         why="无法创建文件夹 $t/$name/shared/varnick：没有写入 $t/$name/shared 的权限。"
+        ;;
+    data-too-long)
+        # Spaces let the box wrap the name.
+        long=$t/$name/$(printf 'aaaaaaaaa %.0s' $(seq 420))
+        run+=(XDG_DATA_HOME="$long")
+        why="路径 $long/varnick 过长，系统无法使用。"
+        ;;
+    data-shared | cache-shared)
+        # Another user's folder that anyone may write: nothing is made there.
+        mkdir -m 777 "$t/$name/shared"
+        chown 4242:4242 "$t/$name/shared"
+        [[ $name == data-shared ]] && run+=(XDG_DATA_HOME="$t/$name/shared")
+        [[ $name == cache-shared ]] && run+=(XDG_CACHE_HOME="$t/$name/shared")
+        why="无法使用文件夹 $t/$name/shared/varnick：其他用户可以改动 $t/$name/shared 中的内容。"
+        ;;
+    link-of-other)
+        # Another user's link, to the user's own folder, which stays as it is.
+        "${as_user[@]}" mkdir -p "$(dirname "$dir")" "$t/$name/docs"
+        ln -s "$t/$name/docs" "$dir"
+        chown -h 4242:4242 "$dir"
+        why="文件夹 $dir 属于其他用户。"
+        ;;
+    home-link-of-other)
+        ln -s "$HOME" "$t/$name/home-link"
+        chown -h 4242:4242 "$t/$name/home-link"
+        run=(HOME="$t/$name/home-link")
+        why="文件夹 $t/$name/home-link 属于其他用户。"
         ;;
     other-owned)
         "${as_user[@]}" mkdir -p "$(dirname "$dir")"
@@ -295,21 +412,6 @@ for name in no-home home-relative home-not-utf8 data-is-file data-is-root data-n
         "${as_user[@]}" ln -s "$t/$name/gone" "$dir"
         why="$dir 不是文件夹，也不是指向文件夹的链接。"
         ;;
-    lock-folder)
-        "${as_user[@]}" mkdir -p "$dir/varnick.lock"
-        why="$dir/varnick.lock 不是普通文件。"
-        ;;
-    lock-pipe)
-        "${as_user[@]}" mkdir -p "$dir"
-        "${as_user[@]}" mkfifo "$dir/varnick.lock"
-        why="$dir/varnick.lock 不是普通文件。"
-        ;;
-    lock-link)
-        # Followed, the link would make the lock in another user's folder.
-        "${as_user[@]}" mkdir -p "$dir"
-        "${as_user[@]}" ln -s "$other/varnick.lock" "$dir/varnick.lock"
-        why="$dir/varnick.lock 不是普通文件。"
-        ;;
     esac
     "${as_user[@]}" env "${run[@]}" "$launcher" 2>"$t/$name/stderr" &
     program=$!
@@ -321,6 +423,9 @@ dir=$t/other-owned/home/.local/share/varnick
 [[ -z $(ls -A "$dir") && $(stat -c %a "$dir") == 777 ]] || fail "another user's folder in HOME changed"
 [[ -z $(ls -A "$t/home-not-utf8/home-$not_utf8") && ! -e $t/home-not-utf8/home-$replaced ]] ||
     fail "written for a HOME that is not UTF-8"
-[[ -p $t/lock-pipe/home/.local/share/varnick/varnick.lock ]] || fail "the pipe at varnick.lock was replaced"
+for name in data-shared cache-shared; do
+    [[ -z $(ls -A "$t/$name/shared") ]] || fail "written into another user's folder: $(ls -A "$t/$name/shared")"
+done
+[[ $(stat -c %a "$t/link-of-other/docs") == 755 ]] || fail "the folder another user's link leads to changed"
 
 echo "launcher: folders, icons, settings, second start, lock and failed starts as expected"

@@ -1,6 +1,6 @@
 // config.ini as the main window reads and writes it.
-#include "base/localfile.h"
 #include "app/main.h"
+#include "base/localfile.h"
 #include "catalogue/productlist.h"
 #include "settings/formsettings.h"
 #include "tests/support/smallfilesystem.h"
@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -392,6 +394,16 @@ void TestSettingsWindow::inputBeyondTheBoxIsCutAndReadBackWhole()
 
 void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()
 {
+    // Copies are looked for at the first save of a file in a run: in a folder
+    // of its own, this test's save is the first.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString before = QDir::currentPath();
+    if (QFile::exists(QStringLiteral("store.ini")))
+        QVERIFY(
+            QFile::copy(QStringLiteral("store.ini"), folder.filePath(QStringLiteral("store.ini"))));
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
     // The user's copies, one with the six letters of a temporary name.
     const QStringList users = {
         QStringLiteral("config.ini.backup"), QStringLiteral("config.ini.before"),
