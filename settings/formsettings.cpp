@@ -55,13 +55,6 @@ QString decodeKeywords(const QString &value)
     return text;
 }
 
-// The first n characters of the line at from, which is longer, without the
-// high half of a pair.
-int cutAt(const QString &text, int from, int n)
-{
-    return text.at(from + n - 1).isHighSurrogate() ? n - 1 : n;
-}
-
 // An optional sign and ASCII digits, nothing else. The value beyond int's
 // range is clamped: callers only tell zero, the sign and small numbers apart.
 std::optional<int> parseWholeNumber(const QString &text)
@@ -139,37 +132,42 @@ bool FormSettings::operator==(const FormSettings &o) const
 
 namespace ConfigFile {
 
-bool fitKeywords(QString *text)
+bool fitKeywords(QString *text, DroppedKeywords *dropped)
 {
-    const QString &in = *text;
-    if (in.size() <= keywordLimit)
-        return false;
-    QString out;
-    bool cut = false;
-    int start = 0;
-    for (;;) {
-        int end = in.indexOf(lineBreak, start);
-        if (end < 0)
-            end = in.size();
-        const int length = end - start;
-        const int kept = length > keywordLimit ? cutAt(in, start, keywordLimit) : length;
-        const int separator = start == 0 ? 0 : 1;
-        if (out.size() + separator + kept > keywordBoxLimit) {
-            cut = true;
-            break;
+    DroppedKeywords count;
+    // A shorter text has no keyword too long and fits the box.
+    if (text->size() > keywordLimit) {
+        QStringList keptLines;
+        int size = -1; // of the kept lines joined; the first adds no line break
+        for (const QStringRef &line : text->splitRef(lineBreak)) {
+            QString kept;
+            bool keptAny = false;
+            for (const QStringRef &keyword : line.split(comma)) {
+                if (keyword.size() > keywordLimit) {
+                    ++count.tooLong;
+                    continue;
+                }
+                const int added = 1 + keyword.size(); // the line break or comma before it
+                if (count.pastBox > 0 || size + added > keywordBoxLimit) {
+                    ++count.pastBox;
+                    continue;
+                }
+                if (keptAny)
+                    kept += comma;
+                kept += keyword;
+                keptAny = true;
+                size += added;
+            }
+            // A line whose every keyword went goes with them.
+            if (keptAny)
+                keptLines << kept;
         }
-        if (separator)
-            out += lineBreak;
-        out += in.midRef(start, kept);
-        cut = cut || kept < length;
-        if (end == in.size())
-            break;
-        start = end + 1;
+        if (count.tooLong > 0 || count.pastBox > 0)
+            *text = keptLines.join(lineBreak);
     }
-    if (!cut)
-        return false;
-    *text = out;
-    return true;
+    if (dropped)
+        *dropped = count;
+    return count.tooLong > 0 || count.pastBox > 0;
 }
 
 QByteArray render(const FormSettings &settings, const QByteArray &eol)
@@ -220,7 +218,7 @@ FormSettings parse(const QByteArray &content, QString *error)
         if (!value) {
             why = SettingsMessages::valueMissing(section, keyKeywords);
         } else {
-            // One line too long costs only its own end, never the other lines.
+            // A keyword too long costs only itself, never the others.
             target = decodeKeywords(*value);
             if (fitKeywords(&target))
                 why = SettingsMessages::keywordsTooLong(section, keywordLimit, keywordBoxLimit);
