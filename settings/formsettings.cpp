@@ -137,33 +137,35 @@ bool fitKeywords(QString *text, DroppedKeywords *dropped)
     DroppedKeywords count;
     // A shorter text has no keyword too long and fits the box.
     if (text->size() > keywordLimit) {
-        QStringList keptLines;
-        int size = -1; // of the kept lines joined; the first adds no line break
-        for (const QStringRef &line : text->splitRef(lineBreak)) {
-            QString kept;
-            bool keptAny = false;
-            for (const QStringRef &keyword : line.split(comma)) {
-                if (keyword.size() > keywordLimit) {
-                    ++count.tooLong;
-                    continue;
-                }
-                const int added = 1 + keyword.size(); // the line break or comma before it
-                if (count.pastBox > 0 || size + added > keywordBoxLimit) {
-                    ++count.pastBox;
-                    continue;
-                }
-                if (keptAny)
-                    kept += comma;
-                kept += keyword;
-                keptAny = true;
-                size += added;
+        const QString &in = *text;
+        QString out;
+        out.reserve(in.size());
+        bool anyKept = false;  // out holds a line, maybe an empty one
+        bool lineKept = false; // the line read holds a kept keyword
+        int start = 0;
+        for (int i = 0; i <= in.size(); ++i) {
+            if (i < in.size() && in.at(i) != comma && in.at(i) != lineBreak)
+                continue;
+            // A line whose every keyword goes goes with them.
+            const int length = i - start;
+            if (length > keywordLimit) {
+                ++count.tooLong;
+            } else if (count.pastBox > 0 ||
+                       out.size() + (anyKept ? 1 : 0) + length > keywordBoxLimit) {
+                ++count.pastBox;
+            } else {
+                if (anyKept)
+                    out += lineKept ? comma : lineBreak;
+                out += in.midRef(start, length);
+                anyKept = true;
+                lineKept = true;
             }
-            // A line whose every keyword went goes with them.
-            if (keptAny)
-                keptLines << kept;
+            if (i < in.size() && in.at(i) == lineBreak)
+                lineKept = false;
+            start = i + 1;
         }
         if (count.tooLong > 0 || count.pastBox > 0)
-            *text = keptLines.join(lineBreak);
+            *text = out;
     }
     if (dropped)
         *dropped = count;
