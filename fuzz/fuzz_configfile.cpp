@@ -53,12 +53,13 @@ bool withinLimits(QString text)
     return !ConfigFile::fitKeywords(&text);
 }
 
-// The keywords of a box's text, as the file reads them back one by one.
+// The keywords of a box's text, as the file reads them back one by one; an
+// empty one stands for nothing typed.
 QSet<QString> keywordSet(const QString &text)
 {
     QSet<QString> set;
     for (const QString &line : text.split(QLatin1Char('\n')))
-        for (const QString &keyword : line.split(QLatin1Char(',')))
+        for (const QString &keyword : line.split(QLatin1Char(','), Qt::SkipEmptyParts))
             set.insert(keyword);
     return set;
 }
