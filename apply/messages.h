@@ -14,7 +14,8 @@ inline QString applying(const QString &title)
 // A page that did not load during applications; nothing was clicked on it.
 inline QString loadFailed(const QString &host, const QString &reason)
 {
-    return QStringLiteral("页面加载失败：%1（%2），未执行点击").arg(host, reason);
+    return QStringLiteral("页面加载失败：%1（%2），未执行点击")
+        .arg(ShownText::bounded(host), reason);
 }
 inline QString certificateFailed(const QString &detail)
 {

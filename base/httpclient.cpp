@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -147,8 +148,43 @@ bool isIpAddress(const QString &name)
     return numeric || name.startsWith(QLatin1Char('['));
 }
 
-// The label suffix that every name ends in, of two labels at least; empty
-// when there is none.
+// libpsl, which libcurl itself depends on, opened with the first cookie
+// decision like libcurl.
+struct PslLibrary
+{
+    decltype(&::psl_is_public_suffix2) is_public_suffix2 = nullptr;
+    const psl_ctx_t *list = nullptr;
+};
+
+const PslLibrary &psl()
+{
+    static const PslLibrary loaded = [] {
+        PslLibrary library;
+        void *const handle = dlopen("libpsl.so.5", RTLD_NOW | RTLD_LOCAL);
+        decltype(&::psl_latest) latest = nullptr;
+        if (!handle || !resolve(handle, "psl_latest", &latest) ||
+            !resolve(handle, "psl_is_public_suffix2", &library.is_public_suffix2))
+            return library;
+        // The newer of the list built into libpsl and Debian's publicsuffix
+        // package; kept for the program's life.
+        library.list = latest(nullptr);
+        return library;
+    }();
+    return loaded;
+}
+
+// Whether cookies for `domain` would reach sites of other owners: a public
+// suffix such as com.cn, co.uk or github.io, private ones included. Without
+// the list every domain counts as one.
+bool isPublicSuffix(const QString &domain)
+{
+    if (!psl().list)
+        return true;
+    return psl().is_public_suffix2(psl().list, domain.toUtf8().constData(), PSL_TYPE_ANY) != 0;
+}
+
+// The label suffix that every name ends in, of two labels at least and not a
+// public suffix; empty when there is none.
 QString sharedDomain(const QVector<HostPort> &hosts)
 {
     if (hosts.isEmpty())
@@ -166,7 +202,8 @@ QString sharedDomain(const QVector<HostPort> &hosts)
     }
     if (shared.size() < 2 || shared.contains(QString()))
         return {};
-    return shared.join(QLatin1Char('.'));
+    const QString domain = shared.join(QLatin1Char('.'));
+    return isPublicSuffix(domain) ? QString() : domain;
 }
 
 // What the callbacks and the transfer loop share while one request runs.
@@ -252,6 +289,11 @@ QString failure(CURLcode code, const char *detail, const Transfer &transfer,
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
         return NetText::secureConnectionFailed(libraryText(code, detail));
+    // appendBody fails only for the size limit, handled above: a write error
+    // here is libcurl's decoder refusing the compressed body (trailing bytes).
+    case CURLE_WRITE_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return NetText::undecodable();
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:

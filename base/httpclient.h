@@ -63,7 +63,8 @@ HttpResponse get(const HttpRequest &request);
 // Whether a hop to `url` may carry the Cookie header: its scheme is https and
 // its host and port are those of one of `hosts` (no port: 443), or its host is
 // a subdomain of the domain that all of `hosts` share (two labels at least, not
-// an IP address) on a port that one of them uses. Names compare without case.
+// an IP address, not a public suffix such as com.cn or github.io) on a port
+// that one of them uses. Names compare without case.
 bool cookiesMayGoTo(const QString &url, const QStringList &hosts);
 
 } // namespace HttpClient

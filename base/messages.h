@@ -125,6 +125,10 @@ inline QString tooLarge(qint64 limitBytes)
     return limitBytes % mb == 0 ? QStringLiteral("内容过大（超过 %1 MB）").arg(limitBytes / mb)
                                 : QStringLiteral("内容过大（超过 %1 字节）").arg(limitBytes);
 }
+inline QString undecodable()
+{
+    return QStringLiteral("内容无法解压（压缩数据有误）");
+}
 inline QString httpStatus(long status)
 {
     return QStringLiteral("HTTP 状态 %1").arg(status);

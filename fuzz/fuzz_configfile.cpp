@@ -1,14 +1,17 @@
 // config.ini: the six values written and read back. Two kinds of input, told
 // apart by the first byte: a file, whose values are read within the keyword
 // boxes' limits, written and must read back as read; or six values of the form's
-// range, the keywords cut to the boxes' limits as the window cuts them (now and
-// then far past them), which must read back as the form gives them (line breaks
-// and commas split keywords, outer blanks go). Whatever is written stays within
-// what is read of the file.
+// range, the keywords fitted to the boxes' limits as the window fits them (now
+// and then far past them), which must read back as the form gives them (line
+// breaks and commas split keywords, outer blanks go). Fitting keeps or drops
+// whole keywords, never a part of one. Whatever is written stays within what
+// is read of the file.
 #include "base/localfile.h"
 #include "fuzzcheck.h"
 #include "settings/formsettings.h"
 #include "tests/support/formsettingstext.h"
+
+#include <QSet>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -50,15 +53,32 @@ bool withinLimits(QString text)
     return !ConfigFile::fitKeywords(&text);
 }
 
+// The keywords of a box's text, as the file reads them back one by one; an
+// empty one stands for nothing typed.
+QSet<QString> keywordSet(const QString &text)
+{
+    QSet<QString> set;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        for (const QString &keyword : line.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            set.insert(keyword);
+    return set;
+}
+
 QString keywords(FuzzedDataProvider &input)
 {
     const std::string bytes = input.ConsumeRandomLengthString(256);
     const QString piece = QString::fromUtf8(bytes.data(), int(bytes.size()));
     // Now and then the piece pasted over and over, up to twice what a box holds.
     const int most = 2 * ConfigFile::keywordBoxLimit / qMax(1, piece.size()) + 1;
-    QString text =
+    const QString typed =
         input.ConsumeBool() ? piece : piece.repeated(input.ConsumeIntegralInRange(1, most));
+    QString text = typed;
     ConfigFile::fitKeywords(&text);
+    if (text != typed) {
+        const QSet<QString> kept = keywordSet(text);
+        FUZZ_CHECK(keywordSet(typed).contains(kept),
+                   QStringLiteral("a keyword cut from ") + FuzzCheck::shown(typed));
+    }
     return text;
 }
 

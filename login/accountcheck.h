@@ -17,8 +17,9 @@ inline const QString marker()
 constexpr HttpLimits limits{10000, 0, 0, 8 * 1024 * 1024};
 
 // The message for the box. A page that holds the marker means expired, whatever
-// its status. A request that got no answer, or an error status whose page lacks
-// the marker, is never reported as signed in; the reason is given instead.
+// its status. A request that got no answer, an error status, or a status that
+// brings no page (204, a redirect without a target), is never reported as
+// signed in when the marker is missing; the reason is given instead.
 QString verdict(const HttpResponse &response);
 
 } // namespace AccountCheck

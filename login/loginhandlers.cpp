@@ -9,6 +9,7 @@
 #include "login/messages.h"
 #include "login/mywebengineview.h"
 #include "login/nativeview.h"
+#include "login/storepage.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -23,6 +24,7 @@ void MainWindow::my_web()
     web->setFixedSize(320, 500);
     web->move(10, 35);
     NativeView::giveOwnWindow(web);
+    connect(web->storePage(), &StorePage::dialogAnswered, this, &MainWindow::printf);
     web->page()->load(QUrl(StoreAddress::signInPage(StoreHosts::current())));
     web->page()->setZoomFactor(0.95);
 }

@@ -35,6 +35,28 @@ inline QString unchecked(const QString &reason)
 {
     return QStringLiteral("无法检测账号状态：%1").arg(reason);
 }
+inline QString noPage(long status)
+{
+    return QStringLiteral("HTTP 状态 %1，没有返回页面").arg(status);
+}
+
+// A page's JavaScript dialog, answered without a box; host and text as shown.
+inline QString pageAlert(const QString &host, const QString &text)
+{
+    return QStringLiteral("网页 %1 提示：%2").arg(host, text);
+}
+inline QString pageConfirm(const QString &host, const QString &text)
+{
+    return QStringLiteral("网页 %1 请求确认：%2（已自动确定）").arg(host, text);
+}
+inline QString pagePrompt(const QString &host, const QString &text)
+{
+    return QStringLiteral("网页 %1 请求输入：%2（已自动取消）").arg(host, text);
+}
+inline QString pageLeft(const QString &host)
+{
+    return QStringLiteral("网页 %1 询问是否离开，已离开").arg(host);
+}
 
 // Cookie capture and cookie.txt; name is the file's name.
 inline QString cookieNotUtf8(const QString &cookieName)

@@ -6,6 +6,10 @@
 // The embedded browser's one page: remembers where the main frame last went
 // and, where the engine tells, why that load failed. A download (never
 // accepted) is reported only after its load has failed: that load has no reason.
+// It never opens a JavaScript dialog: a modal box held the batch while its
+// products went by unapplied. What a dialog says goes out as one log line;
+// alert is dismissed, confirm and leaving the page accepted (the user asked
+// to apply), prompt cancelled.
 class StorePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -24,9 +28,17 @@ public:
     // The engine's own words on a certificate failure.
     QString failureDetail() const { return m_failureDetail; }
 
+Q_SIGNALS:
+    // One line for the log pane.
+    void dialogAnswered(const QString &line);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     bool certificateError(const QWebEngineCertificateError &error) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     QUrl m_lastNavigation;

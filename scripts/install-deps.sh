@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtwebengine5-dev libqt5svg5-dev libqt5webengine5 libqt5svg5
-    libcurl4-openssl-dev ca-certificates rapidjson-dev
+    libcurl4-openssl-dev libpsl-dev ca-certificates rapidjson-dev
     fonts-arphic-uming
 )
 case "${1:-app}" in

@@ -55,13 +55,6 @@ QString decodeKeywords(const QString &value)
     return text;
 }
 
-// The first n characters of the line at from, which is longer, without the
-// high half of a pair.
-int cutAt(const QString &text, int from, int n)
-{
-    return text.at(from + n - 1).isHighSurrogate() ? n - 1 : n;
-}
-
 // An optional sign and ASCII digits, nothing else. The value beyond int's
 // range is clamped: callers only tell zero, the sign and small numbers apart.
 std::optional<int> parseWholeNumber(const QString &text)
@@ -139,37 +132,44 @@ bool FormSettings::operator==(const FormSettings &o) const
 
 namespace ConfigFile {
 
-bool fitKeywords(QString *text)
+bool fitKeywords(QString *text, DroppedKeywords *dropped)
 {
-    const QString &in = *text;
-    if (in.size() <= keywordLimit)
-        return false;
-    QString out;
-    bool cut = false;
-    int start = 0;
-    for (;;) {
-        int end = in.indexOf(lineBreak, start);
-        if (end < 0)
-            end = in.size();
-        const int length = end - start;
-        const int kept = length > keywordLimit ? cutAt(in, start, keywordLimit) : length;
-        const int separator = start == 0 ? 0 : 1;
-        if (out.size() + separator + kept > keywordBoxLimit) {
-            cut = true;
-            break;
+    DroppedKeywords count;
+    // A shorter text has no keyword too long and fits the box.
+    if (text->size() > keywordLimit) {
+        const QString &in = *text;
+        QString out;
+        out.reserve(in.size());
+        bool anyKept = false;  // out holds a line, maybe an empty one
+        bool lineKept = false; // the line read holds a kept keyword
+        int start = 0;
+        for (int i = 0; i <= in.size(); ++i) {
+            if (i < in.size() && in.at(i) != comma && in.at(i) != lineBreak)
+                continue;
+            // A line whose every keyword goes goes with them.
+            const int length = i - start;
+            if (length > keywordLimit) {
+                ++count.tooLong;
+            } else if (count.pastBox > 0 ||
+                       out.size() + (anyKept ? 1 : 0) + length > keywordBoxLimit) {
+                ++count.pastBox;
+            } else {
+                if (anyKept)
+                    out += lineKept ? comma : lineBreak;
+                out += in.midRef(start, length);
+                anyKept = true;
+                lineKept = true;
+            }
+            if (i < in.size() && in.at(i) == lineBreak)
+                lineKept = false;
+            start = i + 1;
         }
-        if (separator)
-            out += lineBreak;
-        out += in.midRef(start, kept);
-        cut = cut || kept < length;
-        if (end == in.size())
-            break;
-        start = end + 1;
+        if (count.tooLong > 0 || count.pastBox > 0)
+            *text = out;
     }
-    if (!cut)
-        return false;
-    *text = out;
-    return true;
+    if (dropped)
+        *dropped = count;
+    return count.tooLong > 0 || count.pastBox > 0;
 }
 
 QByteArray render(const FormSettings &settings, const QByteArray &eol)
@@ -220,7 +220,7 @@ FormSettings parse(const QByteArray &content, QString *error)
         if (!value) {
             why = SettingsMessages::valueMissing(section, keyKeywords);
         } else {
-            // One line too long costs only its own end, never the other lines.
+            // A keyword too long costs only itself, never the others.
             target = decodeKeywords(*value);
             if (fitKeywords(&target))
                 why = SettingsMessages::keywordsTooLong(section, keywordLimit, keywordBoxLimit);

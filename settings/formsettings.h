@@ -33,17 +33,25 @@ inline const QString fileName()
 // The exact written form; eol is the platform's line end.
 QByteArray render(const FormSettings &settings, const QByteArray &eol);
 
-// What a keyword box holds, in characters: one keyword line, and the whole box.
+// What a keyword box holds, in characters: one keyword, and the whole box.
 // Laying out more in the narrow box would hold up the window's start; with them
 // the file stays below LocalFile::configLimit, so that it is always read back.
 constexpr int keywordLimit = 1024;
 constexpr int keywordBoxLimit = 40000;
 
-// Cuts a keyword box's text (lines separated by '\n') to the limits: each
-// longer line to its first keywordLimit characters, then the lines that end
-// past keywordBoxLimit are left out. A surrogate pair is never split. True when
-// anything was cut.
-bool fitKeywords(QString *text);
+// The keywords that fitKeywords left out.
+struct DroppedKeywords
+{
+    int tooLong = 0; // longer than keywordLimit
+    int pastBox = 0; // ending past keywordBoxLimit
+};
+
+// Fits a keyword box's text (lines separated by '\n') to the limits. A keyword
+// is what the file reads back as one: a line's text between commas. Keywords
+// are kept or left out whole: a longer one goes, with a comma beside it or, if
+// it was all of its line, with that line; then the keywords that would end
+// past keywordBoxLimit go. True when anything was left out.
+bool fitKeywords(QString *text, DroppedKeywords *dropped = nullptr);
 
 // Reads config.ini's content. Every value that is missing or of the wrong form
 // takes the form's initial state; *error is empty when all were read, else

@@ -14,12 +14,12 @@ inline QString valueInvalid(const QString &section, const QString &key)
 {
     return QStringLiteral("[%1] 中的 %2 不是有效的值").arg(section, key);
 }
-inline QString keywordsTooLong(const QString &section, int lineLimit, int boxLimit)
+inline QString keywordsTooLong(const QString &section, int keywordLimit, int boxLimit)
 {
     return QStringLiteral(
-               "[%1] 中的关键词超过上限（每个 %2 个字符，共 %3 个字符），多出的部分未读取")
+               "[%1] 中有关键词超过上限（每个 %2 个字符，共 %3 个字符），这些关键词未读取")
         .arg(section)
-        .arg(lineLimit)
+        .arg(keywordLimit)
         .arg(boxLimit);
 }
 
@@ -37,13 +37,18 @@ inline QString configNotKept(const QString &reason)
 {
     return QStringLiteral("config.ini 保存失败：原文件无法改名保留：%1").arg(reason);
 }
-// Input beyond what a keyword box holds.
-inline QString keywordsCut(int lineLimit, int boxLimit)
+// Input beyond what a keyword box holds; keywords are separated by line breaks
+// and commas.
+inline QString longKeywordsDropped(int count, int keywordLimit)
 {
-    return QStringLiteral(
-               "关键词过长：每个关键词最多 %1 个字符，每栏最多 %2 个字符，多出的部分已删除")
-        .arg(lineLimit)
-        .arg(boxLimit);
+    return QStringLiteral("关键词过长：每个关键词（以换行或逗号分隔）最多 %1 个字符，"
+                          "%2 个过长的关键词已整个删除")
+        .arg(keywordLimit)
+        .arg(count);
+}
+inline QString keywordsPastBoxDropped(int boxLimit)
+{
+    return QStringLiteral("关键词过多：每栏最多 %1 个字符，超出部分的关键词已删除").arg(boxLimit);
 }
 inline QString configSaveFailed(const QString &reason)
 {

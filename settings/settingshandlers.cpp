@@ -91,12 +91,16 @@ void MainWindow::load_settings()
 void MainWindow::save_settings()
 {
     // The boxes hold no more than the file gives back and the window lays out
-    // quickly. Setting the cut text runs this slot again, which saves it.
+    // quickly. Setting the fitted text runs this slot again, which saves it.
     for (QTextEdit *box : {textEdit, textEdit_2}) {
         QString text = box->toPlainText();
-        if (ConfigFile::fitKeywords(&text)) {
-            printf(SettingsMessages::keywordsCut(ConfigFile::keywordLimit,
-                                                 ConfigFile::keywordBoxLimit));
+        ConfigFile::DroppedKeywords dropped;
+        if (ConfigFile::fitKeywords(&text, &dropped)) {
+            if (dropped.tooLong > 0)
+                printf(SettingsMessages::longKeywordsDropped(dropped.tooLong,
+                                                             ConfigFile::keywordLimit));
+            if (dropped.pastBox > 0)
+                printf(SettingsMessages::keywordsPastBoxDropped(ConfigFile::keywordBoxLimit));
             box->setPlainText(text);
             box->moveCursor(QTextCursor::End);
             return;

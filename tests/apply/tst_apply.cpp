@@ -8,6 +8,7 @@
 #include "tests/support/guitest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void rowMenu_data();
     void rowMenu();
     void batchAppliesWorkingListInOrder();
+    void pageDialogsNeitherOpenNorHoldTheBatch();
     void emptyBatch();
     // ends the event loop: keep it last
     void closingTheWindowDuringBatchEndsTheProgram();
@@ -457,6 +459,87 @@ void TestApply::batchAppliesWorkingListInOrder()
             "开始批量申请操作\n\n\n开始申请：甲\n\n开始申请：乙\n\n开始申请：丙\n\n结束工作！"));
     QVERIFY(window.web->page()->requestedUrl().toString().endsWith(
         QStringLiteral("/sy_content.html?productId=3")));
+}
+
+void TestApply::pageDialogsNeitherOpenNorHoldTheBatch()
+{
+    // Each page tells the store what its dialog answered: /__dialog?...
+    const auto trialPage = [](const char *script) {
+        return FakeStore::page(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                              "<script>%1</script></head><body style=\"margin:0\">"
+                                              "<div style=\"width:300px;height:300px\">试用</div>"
+                                              "</body></html>")
+                                   .arg(QString::fromUtf8(script)));
+    };
+    FakeStore::setRoutes(
+        QJsonObject{{QStringLiteral("/sy_content.html?productId=1"),
+                     trialPage("addEventListener('beforeunload', function (e) {"
+                               "  e.preventDefault(); e.returnValue = '尚未保存'; });"
+                               "fetch('/__dialog?ready=1');")},
+                    {QStringLiteral("/sy_content.html?productId=2"),
+                     trialPage("alert('申请成功\\n请等待审核'); fetch('/__dialog?alert=closed');")},
+                    {QStringLiteral("/sy_content.html?productId=3"),
+                     trialPage("fetch('/__dialog?confirm=' + confirm('确定申请？'));")},
+                    {QStringLiteral("/sy_content.html?productId=4"),
+                     trialPage("fetch('/__dialog?prompt=' + prompt('请输入验证码', '1234'));")}});
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    waitForSignIn(window);
+    window.batchPause = std::chrono::milliseconds(2500);
+    window.filtrated_items = {row(QStringLiteral("离开"), QStringLiteral("1"), 5),
+                              row(QStringLiteral("提示"), QStringLiteral("2"), 4),
+                              row(QStringLiteral("确认"), QStringLiteral("3"), 3),
+                              row(QStringLiteral("输入"), QStringLiteral("4"), 2),
+                              row(QStringLiteral("普通"), QStringLiteral("5"), 1)};
+    window.textBrowser->clear();
+
+    // Any box that comes is noted and closed, so that the test goes on to fail.
+    QStringList boxes;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&boxes] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            boxes << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    watch.start(20);
+
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    // The engine asks before leaving only a page that the user has touched.
+    FakeStore::waitForRequests(
+        [](const QVector<FakeStore::Request> &seen) {
+            return std::any_of(seen.begin(), seen.end(), [](const FakeStore::Request &r) {
+                return r.path == QStringLiteral("/__dialog?ready=1");
+            });
+        },
+        20000);
+    QTest::mouseClick(window.web->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")), 60000);
+    QTest::qWait(1500);
+    watch.stop();
+
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char(' '))));
+    QStringList pages;
+    for (const FakeStore::Request &r : FakeStore::requests()) {
+        if (r.path.startsWith(QStringLiteral("/sy_content.html")) ||
+            r.path.startsWith(QStringLiteral("/__dialog")))
+            pages << r.path;
+    }
+    for (int id = 1; id <= 5; ++id)
+        QVERIFY2(pages.contains(QStringLiteral("/sy_content.html?productId=%1").arg(id)),
+                 qPrintable(pages.join(QLatin1Char(' '))));
+    // confirm is accepted, prompt cancelled
+    for (const char *answer :
+         {"/__dialog?alert=closed", "/__dialog?confirm=true", "/__dialog?prompt=null"})
+        QVERIFY2(pages.contains(QString::fromLatin1(answer)), answer);
+    const QStringList lines = GuiTest::logLines(window);
+    for (const char *line :
+         {"网页 127.0.0.1 询问是否离开，已离开", "网页 127.0.0.1 提示：申请成功 请等待审核",
+          "网页 127.0.0.1 请求确认：确定申请？（已自动确定）",
+          "网页 127.0.0.1 请求输入：请输入验证码（已自动取消）"})
+        QVERIFY2(lines.contains(QString::fromUtf8(line)), qPrintable(lines.join(QLatin1Char('|'))));
 }
 
 void TestApply::emptyBatch()

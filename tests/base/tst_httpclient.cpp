@@ -140,6 +140,8 @@ private Q_SLOTS:
     void refusedRequestsFail();
     void bodyIsCappedByItsLimit_data();
     void bodyIsCappedByItsLimit();
+    void undecodableBodyFails_data();
+    void undecodableBodyFails();
     void idleLimitServesASteadyTrickle_data();
     void idleLimitServesASteadyTrickle();
     void silentServerTimesOut();
@@ -339,6 +341,29 @@ void TestHttpClient::cookieHostRule_data()
         << apart << QStringLiteral("https://c.three.example/") << false;
     QTest::newRow("no hosts") << QStringList() << QStringLiteral("https://try.suning.com/")
                               << false;
+
+    // A shared public suffix is shared with every other owner under it.
+    const QStringList comCn{QStringLiteral("try.shop-a.com.cn"),
+                            QStringLiteral("order.shop-b.com.cn")};
+    QTest::newRow("shared com.cn: another owner")
+        << comCn << QStringLiteral("https://evil.com.cn/") << false;
+    QTest::newRow("shared com.cn: a store host")
+        << comCn << QStringLiteral("https://order.shop-b.com.cn/") << true;
+    QTest::newRow("shared com.cn: below a store's domain")
+        << comCn << QStringLiteral("https://img.shop-a.com.cn/") << false;
+    const QStringList coUk{QStringLiteral("www.shop-a.co.uk"), QStringLiteral("pay.shop-b.co.uk")};
+    QTest::newRow("shared co.uk: another owner")
+        << coUk << QStringLiteral("https://evil.co.uk/") << false;
+    const QStringList githubIo{QStringLiteral("alice.github.io"), QStringLiteral("bob.github.io")};
+    QTest::newRow("shared private suffix github.io")
+        << githubIo << QStringLiteral("https://mallory.github.io/") << false;
+    const QStringList oneSite{QStringLiteral("a.shop.github.io"),
+                              QStringLiteral("b.shop.github.io")};
+    QTest::newRow("one site under a private suffix")
+        << oneSite << QStringLiteral("https://c.shop.github.io/") << true;
+    QTest::newRow("suffix of a top-level domain with a wildcard rule")
+        << QStringList{QStringLiteral("a.x.ck"), QStringLiteral("b.x.ck")}
+        << QStringLiteral("https://evil.x.ck/") << false;
 }
 
 void TestHttpClient::cookieHostRule()
@@ -553,6 +578,38 @@ void TestHttpClient::bodyIsCappedByItsLimit()
         QCOMPARE(response.error, QStringLiteral("内容过大（超过 1 MB）"));
         QVERIFY(response.body.isEmpty());
     }
+}
+
+void TestHttpClient::undecodableBodyFails_data()
+{
+    QTest::addColumn<QJsonObject>("route");
+
+    const QJsonObject gzipped{
+        {QStringLiteral("gzip"), true},
+        {QStringLiteral("headers"),
+         QJsonObject{{QStringLiteral("Content-Encoding"), QStringLiteral("gzip")}}}};
+    QJsonObject garbage = gzipped;
+    garbage[QStringLiteral("body")] = QStringLiteral("[]");
+    garbage[QStringLiteral("after_gzip")] = QStringLiteral("trailing garbage");
+    QTest::newRow("gzip with trailing garbage") << garbage;
+    QJsonObject large = garbage;
+    large[QStringLiteral("body")] = QString(200000, QLatin1Char('a'));
+    QTest::newRow("garbage after a large gzip body") << large;
+    QJsonObject notGzip = FakeStore::answer(QStringLiteral("plain text, not gzip"));
+    notGzip[QStringLiteral("headers")] = gzipped[QStringLiteral("headers")];
+    QTest::newRow("declared gzip, sent plain") << notGzip;
+}
+
+void TestHttpClient::undecodableBodyFails()
+{
+    QFETCH(QJsonObject, route);
+    FakeStore::setRoutes(QJsonObject{{QStringLiteral("/packed"), route}});
+
+    const HttpResponse response = HttpClient::get(request(QStringLiteral("/packed")));
+
+    QVERIFY(!response.ok);
+    QCOMPARE(response.error, QStringLiteral("内容无法解压（压缩数据有误）"));
+    QVERIFY(response.body.isEmpty());
 }
 
 void TestHttpClient::idleLimitServesASteadyTrickle_data()

@@ -231,6 +231,19 @@ void TestSignIn::accountCheck_data()
     QTest::newRow("error status after a redirect")
         << QJsonObject{{QStringLiteral("redirect"), QStringLiteral("/no/such/page")}} << signedIn
         << QStringLiteral("无法检测账号状态：HTTP 状态 404") << both << QString();
+    // Answers that bring no page say nothing about the sign-in.
+    QTest::newRow("302 without a Location")
+        << page(QStringLiteral("<p>我的订单</p>"), 302) << signedIn
+        << QStringLiteral("无法检测账号状态：HTTP 状态 302，没有返回页面") << both << QString();
+    QTest::newRow("204 no content")
+        << page(QString(), 204) << signedIn
+        << QStringLiteral("无法检测账号状态：HTTP 状态 204，没有返回页面") << both << QString();
+    QTest::newRow("304 not modified")
+        << page(QString(), 304) << signedIn
+        << QStringLiteral("无法检测账号状态：HTTP 状态 304，没有返回页面") << both << QString();
+    QTest::newRow("201 created") << page(QStringLiteral("<p>我的订单</p>"), 201) << signedIn
+                                 << QStringLiteral("无法检测账号状态：HTTP 状态 201，没有返回页面")
+                                 << both << QString();
     // What a store answers to a Cookie header too large for it.
     const QString large(60000, QLatin1Char('x'));
     QTest::newRow("431 for a large Cookie header")

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void parse();
     void wrongFormFallsBackAlone_data();
     void wrongFormFallsBackAlone();
+    void fitKeywordsKeepsKeywordsWhole_data();
+    void fitKeywordsKeepsKeywordsWhole();
     void whatIsWrittenIsReadBackWhole();
 };
 
@@ -247,8 +249,8 @@ void TestConfigFile::parse_data()
     // Past a box's limits only what lies beyond is lost: the other lines and
     // values are read.
     const QString tooLongFor =
-        QStringLiteral("[排除] 中的关键词超过上限（每个 1024 个字符，共 %1 个字符），"
-                       "多出的部分未读取")
+        QStringLiteral("[排除] 中有关键词超过上限（每个 1024 个字符，共 %1 个字符），"
+                       "这些关键词未读取")
             .arg(ConfigFile::keywordBoxLimit);
     FormSettings longKeyword = baseSettings();
     longKeyword.excludeKeywords =
@@ -258,21 +260,19 @@ void TestConfigFile::parse_data()
                     "关键词 = 壳," + QString(ConfigFile::keywordLimit, QChar(0x58f3)).toUtf8())
         << longKeyword << true << QString();
     FormSettings cutKeyword = baseSettings();
-    cutKeyword.excludeKeywords = QStringLiteral("壳\n") +
-                                 QString(ConfigFile::keywordLimit, QLatin1Char('x')) +
-                                 QStringLiteral("\n手机");
+    cutKeyword.excludeKeywords = QStringLiteral("壳\n手机");
     QTest::newRow("keyword one over the limit, between others")
         << baseWith("关键词 = 壳",
                     "关键词 = 壳," + QByteArray(ConfigFile::keywordLimit + 1, 'x') + ",手机")
         << cutKeyword << false << tooLongFor;
-    // 😀 is two characters: a pair across the limit is left out whole.
+    // 😀 is two characters: the keyword is one over the limit.
     FormSettings cutPair = baseSettings();
-    cutPair.excludeKeywords = QString(ConfigFile::keywordLimit - 1, QLatin1Char('x'));
+    cutPair.excludeKeywords = QString();
     QTest::newRow("pair across the line limit")
         << baseWith("关键词 = 壳", "关键词 = " + QByteArray(ConfigFile::keywordLimit - 1, 'x') +
                                        "\xF0\x9F\x98\x80")
         << cutPair << false << tooLongFor;
-    // 10 characters and a line break each: the lines that end past the box's
+    // 10 characters and a line break each: the keywords that end past the box's
     // limit are left out.
     QString lines;
     for (int i = 0; i < ConfigFile::keywordBoxLimit / 11 + 10; ++i)
@@ -381,6 +381,69 @@ void TestConfigFile::wrongFormFallsBackAlone()
 // Any state the boxes can hold, written and read: nothing refused or lost. States
 // without what the file form drops (commas, outer blanks) come back exactly; all
 // others come back as the next save writes them again.
+void TestConfigFile::fitKeywordsKeepsKeywordsWhole_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("fitted");
+    QTest::addColumn<int>("tooLong");
+    QTest::addColumn<int>("pastBox");
+
+    const QString longOne(ConfigFile::keywordLimit + 1, QLatin1Char('x'));
+    const QString atLimit(ConfigFile::keywordLimit, QChar(0x58f3));
+    // A pasted comma list: one line far over one keyword's limit, no keyword over it.
+    QStringList sixes;
+    for (int i = 0; i < 300; ++i)
+        sixes << QStringLiteral("型号%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString list = sixes.join(QLatin1Char(','));
+    QTest::newRow("comma list of short keywords") << list << list << 0 << 0;
+    QTest::newRow("keyword at the limit")
+        << QStringLiteral("手机,") + atLimit << QStringLiteral("手机,") + atLimit << 0 << 0;
+    QTest::newRow("long keyword between commas")
+        << list + QLatin1Char(',') + longOne + QStringLiteral(",手机")
+        << list + QStringLiteral(",手机") << 1 << 0;
+    QTest::newRow("long keyword first in its line")
+        << longOne + QStringLiteral(",手机\n耳机") << QStringLiteral("手机\n耳机") << 1 << 0;
+    QTest::newRow("long keyword alone in its line")
+        << QStringLiteral("手机\n") + longOne + QStringLiteral("\n耳机")
+        << QStringLiteral("手机\n耳机") << 1 << 0;
+    QTest::newRow("a pair across the limit")
+        << QStringLiteral("手机\n") + QString(ConfigFile::keywordLimit - 1, QLatin1Char('x')) +
+               QStringLiteral("😀")
+        << QStringLiteral("手机") << 1 << 0;
+    QTest::newRow("empty lines and keywords stay")
+        << QStringLiteral("\n手机,,\n") + longOne + QStringLiteral("\n")
+        << QStringLiteral("\n手机,,\n") << 1 << 0;
+    // Ten characters and a comma each: 3,636 keywords fill 39,995 characters.
+    QStringList tens;
+    for (int i = 0; i < 4000; ++i)
+        tens << QStringLiteral("关键词%1").arg(i, 7, 10, QLatin1Char('0'));
+    const int fit = (ConfigFile::keywordBoxLimit + 1) / 11;
+    QTest::newRow("keywords past the box")
+        << tens.join(QLatin1Char(',')) + QStringLiteral("\n短")
+        << QStringList(tens.mid(0, fit)).join(QLatin1Char(',')) << 0 << 4000 - fit + 1;
+    QTest::newRow("both") << tens.join(QLatin1Char('\n')) + QLatin1Char(',') + longOne
+                          << QStringList(tens.mid(0, fit)).join(QLatin1Char('\n')) << 1
+                          << 4000 - fit;
+}
+
+void TestConfigFile::fitKeywordsKeepsKeywordsWhole()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, fitted);
+    QFETCH(int, tooLong);
+    QFETCH(int, pastBox);
+
+    QString text = box;
+    ConfigFile::DroppedKeywords dropped;
+    QCOMPARE(ConfigFile::fitKeywords(&text, &dropped), tooLong + pastBox > 0);
+    QCOMPARE(text, fitted);
+    QCOMPARE(dropped.tooLong, tooLong);
+    QCOMPARE(dropped.pastBox, pastBox);
+    // What is kept fits and stays as it is.
+    QVERIFY(!ConfigFile::fitKeywords(&text));
+    QCOMPARE(text, fitted);
+}
+
 void TestConfigFile::whatIsWrittenIsReadBackWhole()
 {
     const QStringList pieces = {

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void rejectedFileIsKeptAsideAtTheFirstSave_data();
     void rejectedFileIsKeptAsideAtTheFirstSave();
     void earlierBackupIsNeverReplaced();
-    void longKeywordCostsOnlyItsEnd();
+    void longKeywordCostsOnlyItself();
     void inputBeyondTheBoxIsCutAndReadBackWhole();
     void saveRemovesOnlyItsOwnLeftovers();
     void fullDiskLeavesTheFileAndSaysSo();
@@ -338,16 +338,14 @@ void TestSettingsWindow::earlierBackupIsNeverReplaced()
     QCOMPARE(kept.readAll(), QByteArray("[保留]\n关键词 = a\n关键词 = b\n"));
 }
 
-void TestSettingsWindow::longKeywordCostsOnlyItsEnd()
+void TestSettingsWindow::longKeywordCostsOnlyItself()
 {
     const QByteArray longLine(200 * 1024, 'x');
     const QByteArray before =
         config(("手机," + longLine + ",耳机").constData(), 2, "", 0, -2, "[2, 2, 2, 2]");
     writeConfig(before);
     MainWindow window;
-    const QString kept = QStringLiteral("手机\n") +
-                         QString(ConfigFile::keywordLimit, QLatin1Char('x')) +
-                         QStringLiteral("\n耳机");
+    const QString kept = QStringLiteral("手机\n耳机");
     QCOMPARE(window.textEdit->toPlainText(), kept);
     QVERIFY(window.checkBox->isChecked());
     QCOMPARE(window.buttonGroup->checkedId(), -2);
@@ -374,15 +372,19 @@ void TestSettingsWindow::inputBeyondTheBoxIsCutAndReadBackWhole()
     window.textEdit_2->setPlainText(pasted);
     QCOMPARE(window.textEdit->toPlainText(), wide);
     QCOMPARE(window.textEdit_2->toPlainText(), wide);
-    const QString said = QStringLiteral("关键词过长：每个关键词最多 1024 个字符，每栏最多 %1 "
-                                        "个字符，多出的部分已删除")
+    const QString said = QStringLiteral("关键词过多：每栏最多 %1 个字符，超出部分的关键词已删除")
                              .arg(ConfigFile::keywordBoxLimit);
     QCOMPARE(window.textBrowser->toPlainText(), said + QLatin1Char('\n') + said);
-    // one line too long, typed into a box within its limit
-    window.textEdit->setPlainText(QStringLiteral("手机\n") +
-                                  QString(ConfigFile::keywordLimit + 5, QLatin1Char('y')));
-    QCOMPARE(window.textEdit->toPlainText(),
-             QStringLiteral("手机\n") + QString(ConfigFile::keywordLimit, QLatin1Char('y')));
+    // one keyword too long, pasted into a box within its limit, goes whole
+    window.textBrowser->clear();
+    window.textEdit->setPlainText(QStringLiteral("手机\n耳机,") +
+                                  QString(ConfigFile::keywordLimit + 5, QLatin1Char('y')) +
+                                  QStringLiteral(",电视"));
+    QCOMPARE(window.textEdit->toPlainText(), QStringLiteral("手机\n耳机,电视"));
+    QCOMPARE(window.textBrowser->toPlainText(),
+             QStringLiteral("关键词过长：每个关键词（以换行或逗号分隔）最多 1024 个字符，"
+                            "1 个过长的关键词已整个删除"));
+    QVERIFY(readConfig().startsWith("[保留]\n关键词 = 手机,耳机,电视\n"));
     window.textEdit->setPlainText(wide);
 
     QVERIFY(readConfig().size() > 200 * 1024);

@@ -19,14 +19,16 @@ an answer; every field is optional:
      "body_file": "file in DIR", "set_cookies": ["a=1; Path=/"],
      "redirect": "URL (302 unless status is given)", "delay_ms": 1000,
      "trickle_ms": 500, "trickle_bytes": 64, "endless": true,
-     "repeat": 1000, "prefix": "text", "suffix": "text", "gzip": true}
+     "repeat": 1000, "prefix": "text", "suffix": "text", "gzip": true,
+     "after_gzip": "text"}
 A body without a Content-Type header goes as "text/html; charset=utf-8";
 "Content-Type": null sends none. A huge delay_ms means the answer never comes.
 trickle_ms sends the body trickle_bytes (default 64) at a time with that pause
 between pieces. endless sends the body (64 KiB of "x" when empty) over and over,
 without a length, until the client hangs up. repeat sends the body that many
 times over, between prefix and suffix; gzip compresses the result with gzip (headers are the route's own:
-add "Content-Encoding" where the compression is the transfer's).
+add "Content-Encoding" where the compression is the transfer's), and after_gzip
+follows the compressed stream.
 
 Built-in pages for targets without a route:
     /ids/login        sign-in form (input "user", button "submit") posting to /ids/dologin
@@ -190,6 +192,7 @@ class Handler(BaseHTTPRequestHandler):
                 + str(route.get("suffix", "")).encode("utf-8"))
         if route.get("gzip"):
             body = gzip.compress(body, compresslevel=9)
+            body += str(route.get("after_gzip", "")).encode("utf-8")
         status = route.get("status")
         if route.get("redirect"):
             headers["Location"] = route["redirect"]
