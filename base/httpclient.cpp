@@ -461,6 +461,9 @@ bool setUp(Call *call)
                        static_cast<curl_off_t>(transfer.maxBodyBytes));
     // Every encoding that this libcurl decodes; a server may compress anyway.
     curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // Calls under way together to one host wait for its first connection: over
+    // HTTP/2 they all go on it, over HTTP/1.1 each then opens its own.
+    curl().easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
 
     // The engine only carries cookies that the chain itself sets to its
     // later hops; it starts empty for every request and is never saved.

@@ -16,6 +16,8 @@ test)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool procps)
     # The launcher's test: a loopback in its own network namespace, a session bus
     packages+=(iproute2 dbus-daemon)
+    # An HTTP/2 server for the HTTP client's tests
+    packages+=(nghttp2-server)
     # The slow-link benchmark's baseline: one curl --parallel of the same answers
     packages+=(curl)
     ;;

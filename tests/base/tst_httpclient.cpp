@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void changedCertificateIsVerifiedAgain();
     void callsAtOnceEndEachOnItsOwn();
     void abortEndsEveryCallInFlight();
+    void http2CarriesCallsAtOnceOnOneConnection();
 };
 
 void TestHttpClient::initTestCase()
@@ -893,6 +895,70 @@ void TestHttpClient::abortEndsEveryCallInFlight()
     QCOMPARE(errors, QStringList({NetText::cancelled(), NetText::cancelled(), NetText::cancelled(),
                                   NetText::cancelled()}));
     QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+}
+
+void TestHttpClient::http2CarriesCallsAtOnceOnOneConnection()
+{
+    // nghttpd (nghttp2-server) speaks HTTP/2 only and serves files; with -v it
+    // tags every line of a connection with that connection's id.
+    QTemporaryDir docs;
+    QVERIFY(docs.isValid());
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d")};
+    for (const QString &name : names) {
+        QFile file(docs.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toLatin1().repeated(1000));
+    }
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString testCaDir = QFileInfo(caFile).absolutePath();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("nghttpd"),
+                 {QStringLiteral("-v"), QStringLiteral("-d"), docs.path(), QStringLiteral("-a"),
+                  QStringLiteral("127.0.0.1"), QString::number(port),
+                  testCaDir + QStringLiteral("/server.key"),
+                  testCaDir + QStringLiteral("/server.pem")});
+    QVERIFY2(server.waitForStarted(10000),
+             "nghttpd did not start (scripts/install-deps.sh test installs nghttp2-server)");
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        listening = socket.waitForConnected(100);
+        if (!listening)
+            QTest::qWait(50);
+    }
+    QVERIFY2(listening, server.readAll().constData());
+
+    QVector<HttpRequest> requests;
+    for (const QString &name : names) {
+        requests.append(request(QString()));
+        requests.last().url = QStringLiteral("https://127.0.0.1:%1/%2").arg(port).arg(name);
+    }
+    QVector<HttpResponse> responses(requests.size());
+    HttpClient::getAll(requests, [&responses](int index, HttpResponse response) {
+        responses[index] = std::move(response);
+    });
+    const HttpResponse later = HttpClient::get(requests.first());
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(responses[i].ok, qPrintable(responses[i].error));
+        QCOMPARE(responses[i].body, names[i].toLatin1().repeated(1000));
+    }
+    QCOMPARE(later.body, QByteArray("a").repeated(1000));
+    // The connections that carried a request (the probe above carried none).
+    QSet<QByteArray> connections;
+    for (const QByteArray &line : server.readAll().split('\n')) {
+        if (line.startsWith("[id=") && line.contains(":path: /"))
+            connections.insert(line.left(line.indexOf(']')));
+    }
+    QCOMPARE(connections.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
