@@ -40,7 +40,6 @@ struct CurlLibrary
     decltype(&::curl_easy_setopt) easy_setopt = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
     decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
     decltype(&::curl_multi_info_read) multi_info_read = nullptr;
     decltype(&::curl_multi_init) multi_init = nullptr;
     decltype(&::curl_multi_perform) multi_perform = nullptr;
@@ -83,7 +82,6 @@ const CurlLibrary &curl()
             resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
             resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
             resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
-            resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
             resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
             resolve(handle, "curl_multi_init", &library.multi_init) &&
             resolve(handle, "curl_multi_perform", &library.multi_perform) &&
