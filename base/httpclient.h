@@ -11,6 +11,8 @@
 // Blocking HTTPS GET for the program's own calls (libcurl underneath).
 // Certificates are always verified; redirects are followed; the body comes
 // decoded from any content encoding that libcurl knows, which it asks for.
+// Connections and TLS sessions are kept for the whole run and reused by later
+// calls from any thread; a dropped one is replaced and verified afresh.
 struct HttpResponse
 {
     bool ok = false;    // false: no answer at all (see error)
