@@ -11,9 +11,13 @@
 #include <libpsl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -37,12 +41,14 @@ struct CurlLibrary
     decltype(&::curl_easy_setopt) easy_setopt = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
     decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
     decltype(&::curl_multi_info_read) multi_info_read = nullptr;
     decltype(&::curl_multi_init) multi_init = nullptr;
     decltype(&::curl_multi_perform) multi_perform = nullptr;
     decltype(&::curl_multi_poll) multi_poll = nullptr;
     decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
     decltype(&::curl_url) url = nullptr;
     decltype(&::curl_url_cleanup) url_cleanup = nullptr;
     decltype(&::curl_url_get) url_get = nullptr;
@@ -77,12 +83,14 @@ const CurlLibrary &curl()
             resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
             resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
             resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
-            resolve(handle, "curl_multi_cleanup", &library.multi_cleanup) &&
             resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
             resolve(handle, "curl_multi_init", &library.multi_init) &&
             resolve(handle, "curl_multi_perform", &library.multi_perform) &&
             resolve(handle, "curl_multi_poll", &library.multi_poll) &&
             resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle) &&
+            resolve(handle, "curl_multi_setopt", &library.multi_setopt) &&
+            resolve(handle, "curl_share_init", &library.share_init) &&
+            resolve(handle, "curl_share_setopt", &library.share_setopt) &&
             resolve(handle, "curl_url", &library.url) &&
             resolve(handle, "curl_url_cleanup", &library.url_cleanup) &&
             resolve(handle, "curl_url_get", &library.url_get) &&
@@ -102,17 +110,126 @@ struct EasyDeleter
 {
     void operator()(CURL *easy) const { curl().easy_cleanup(easy); }
 };
-struct MultiDeleter
-{
-    void operator()(CURLM *multi) const { curl().multi_cleanup(multi); }
-};
 struct UrlDeleter
 {
     void operator()(CURLU *url) const { curl().url_cleanup(url); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+// TLS sessions and name look-ups are kept for the whole run and shared by every
+// call, whichever thread makes it; libcurl asks for one lock per kind of data.
+// Connections are not shared this way: libcurl does not support one connection
+// cache used by threads at once. They live in the multi handles below instead.
+class SharedCaches
+{
+public:
+    SharedCaches()
+    {
+        m_share = curl().share_init();
+        if (!m_share)
+            return;
+        curl().share_setopt(m_share, CURLSHOPT_LOCKFUNC, lock);
+        curl().share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, unlock);
+        curl().share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl().share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl().share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    // Null when libcurl could not make one: every call then keeps its own.
+    CURLSH *handle() const { return m_share; }
+
+private:
+    static std::mutex *mutexFor(void *self, curl_lock_data data)
+    {
+        auto *caches = static_cast<SharedCaches *>(self);
+        const auto kind = static_cast<std::size_t>(data);
+        return kind < caches->m_locks.size() ? &caches->m_locks[kind] : &caches->m_otherLock;
+    }
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
+    {
+        mutexFor(self, data)->lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *self) { mutexFor(self, data)->unlock(); }
+
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> m_locks;
+    std::mutex m_otherLock;
+    CURLSH *m_share = nullptr;
+};
+
+CURLSH *sharedCaches()
+{
+    // Lives as long as the process: easy handles may still use it while it ends.
+    static SharedCaches *const caches = new SharedCaches;
+    return caches->handle();
+}
+
+// Open connections stay in the multi handle that made them after a call ends.
+// A call borrows a whole multi handle, so only one thread drives it at a time;
+// the one given back last is lent first, and with it its connections.
+class MultiPool
+{
+public:
+    CURLM *take()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_idle.empty()) {
+                CURLM *const multi = m_idle.back();
+                m_idle.pop_back();
+                return multi;
+            }
+        }
+        CURLM *const multi = curl().multi_init();
+        if (multi) {
+            // HTTP/2 carries the calls of one multi handle on one connection;
+            // HTTP/1.1 gets one connection per call under way.
+            curl().multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+            curl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, maxKeptConnections);
+        }
+        return multi;
+    }
+
+    void giveBack(CURLM *multi)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_idle.push_back(multi);
+    }
+
+private:
+    // Enough for every category, the pictures and the account check at once.
+    static constexpr long maxKeptConnections = 16;
+    std::mutex m_lock;
+    std::vector<CURLM *> m_idle;
+};
+
+MultiPool &multiPool()
+{
+    static MultiPool *const pool = new MultiPool;
+    return *pool;
+}
+
+// A multi handle borrowed for one call and given back when it ends.
+class BorrowedMulti
+{
+public:
+    BorrowedMulti()
+        : m_multi(multiPool().take())
+    {
+    }
+    ~BorrowedMulti()
+    {
+        if (m_multi)
+            multiPool().giveBack(m_multi);
+    }
+    BorrowedMulti(const BorrowedMulti &) = delete;
+    BorrowedMulti &operator=(const BorrowedMulti &) = delete;
+
+    CURLM *get() const { return m_multi; }
+
+private:
+    CURLM *const m_multi;
+};
 
 // One part of a URL as libcurl's own parser sees it, the one that the
 // transfer uses; empty when it has none.
@@ -335,48 +452,276 @@ void setCaFile(CURL *easy, const QString &caFile)
     curl().easy_setopt(easy, CURLOPT_CAPATH, caPath.constData());
 }
 
-// Runs the transfer through a multi handle so that the abort flag and the idle
-// limit are seen within abortPollMs even while the server sends nothing.
-CURLcode perform(CURLM *multi, CURL *easy, const HttpRequest &request, Transfer *transfer)
+// One request on its way through the redirect chain.
+struct Call
 {
-    if (curl().multi_add_handle(multi, easy) != CURLM_OK)
-        return CURLE_FAILED_INIT;
+    const HttpRequest *request = nullptr;
+    HttpResponse response;
+    // Declared before the handle, which may write to them until it is cleaned up.
+    char errorText[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
+    Easy easy;
+    QByteArray hopUrl;
+    long redirects = 0;
+    bool wholeCallLimit = false;
+    Clock::time_point deadline;
+    bool inMulti = false; // a hop is under way
+    bool finished = false;
+};
 
-    const auto idleLimit = std::chrono::milliseconds(request.limits.idleTimeoutMs);
-    CURLcode result = CURLE_OK;
-    bool done = false;
-    while (!done) {
-        if (isAborted(request)) {
-            result = CURLE_ABORTED_BY_CALLBACK;
-            break;
+// Settings of the handle that hold for every hop.
+bool setUp(Call *call)
+{
+    const HttpRequest &request = *call->request;
+    call->easy.reset(curl().easy_init());
+    if (!call->easy)
+        return false;
+    CURL *const h = call->easy.get();
+    Transfer &transfer = call->transfer;
+    transfer.body = &call->response.body;
+    transfer.maxBodyBytes = std::max<qint64>(0, request.limits.maxBodyBytes);
+    transfer.abort = request.abort;
+
+    curl().easy_setopt(h, CURLOPT_PRIVATE, call);
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, call->errorText);
+    if (CURLSH *const share = sharedCaches())
+        curl().easy_setopt(h, CURLOPT_SHARE, share);
+    // A name look-up that hangs is left to end on its own thread instead of
+    // being waited for when the call gives up.
+    curl().easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    setCaFile(h, request.caFile);
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(std::max(0, request.limits.connectTimeoutMs)));
+    // Refuses a declared length at once; appendBody caps the rest, decoded.
+    curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(transfer.maxBodyBytes));
+    // Every encoding that this libcurl decodes; a server may compress anyway.
+    curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // Calls under way together to one host wait for its first connection: over
+    // HTTP/2 they all go on it, over HTTP/1.1 each then opens its own.
+    curl().easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+
+    // The engine only carries cookies that the chain itself sets to its
+    // later hops; it starts empty for every request and is never saved.
+    curl().easy_setopt(h, CURLOPT_COOKIEFILE, "");
+
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+    curl().easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+
+    call->hopUrl = request.url.toUtf8();
+    call->wholeCallLimit = request.limits.timeoutMs > 0;
+    call->deadline = Clock::now() + std::chrono::milliseconds(request.limits.timeoutMs);
+    return true;
+}
+
+// Sets up the next hop and hands it to the multi handle. Redirects are followed
+// here, hop by hop, so that each hop's host decides whether the saved cookies
+// go with it.
+CURLcode startHop(CURLM *multi, Call *call)
+{
+    const HttpRequest &request = *call->request;
+    CURL *const h = call->easy.get();
+    CURLcode code = curl().easy_setopt(h, CURLOPT_URL, call->hopUrl.constData());
+    const bool withCookies =
+        !request.cookieHeader.isEmpty() &&
+        HttpClient::cookiesMayGoTo(QString::fromUtf8(call->hopUrl), request.cookieHosts);
+    // A Cookie header that libcurl refuses must not turn into a request without one.
+    const CURLcode cookieCode = curl().easy_setopt(
+        h, CURLOPT_COOKIE, withCookies ? request.cookieHeader.constData() : nullptr);
+    if (code == CURLE_OK && withCookies)
+        code = cookieCode;
+    if (call->wholeCallLimit) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(call->deadline - Clock::now());
+        if (left.count() <= 0 && code == CURLE_OK)
+            code = CURLE_OPERATION_TIMEDOUT;
+        curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                           static_cast<long>(std::max<qint64>(1, left.count())));
+    }
+    if (code != CURLE_OK)
+        return code;
+    // Only the last hop's body is the answer.
+    call->response.body.clear();
+    call->transfer.received = 0;
+    call->transfer.lastByte = Clock::now();
+    if (curl().multi_add_handle(multi, h) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    call->inMulti = true;
+    return CURLE_OK;
+}
+
+// Ends the call with `code`: the response as the last hop left it, or the failure.
+void finish(CURLM *multi, Call *call, CURLcode code)
+{
+    // With CURLOPT_QUICK_EXIT this does not wait for a name look-up that hangs.
+    if (call->inMulti)
+        curl().multi_remove_handle(multi, call->easy.get());
+    call->inMulti = false;
+    call->finished = true;
+    HttpResponse &response = call->response;
+    if (code != CURLE_OK) {
+        response.error =
+            failure(code, code == CURLE_ABORTED_BY_CALLBACK ? nullptr : call->errorText,
+                    call->transfer, *call->request);
+        response.body.clear();
+    } else {
+        CURL *const h = call->easy.get();
+        curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+        char *contentType = nullptr;
+        curl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+        response.charset = charsetOf(contentType);
+        response.ok = true;
+    }
+    call->easy.reset();
+}
+
+// A hop has ended with `code`: the call follows the redirect or ends.
+void hopDone(CURLM *multi, Call *call, CURLcode code)
+{
+    curl().multi_remove_handle(multi, call->easy.get());
+    call->inMulti = false;
+    if (code != CURLE_OK) {
+        finish(multi, call, code);
+        return;
+    }
+    long status = 0;
+    char *location = nullptr;
+    curl().easy_getinfo(call->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(call->easy.get(), CURLINFO_REDIRECT_URL, &location);
+    if (status / 100 != 3 || !location) {
+        finish(multi, call, CURLE_OK);
+        return;
+    }
+    if (call->redirects == maxRedirects) {
+        finish(multi, call, CURLE_TOO_MANY_REDIRECTS);
+        return;
+    }
+    ++call->redirects;
+    call->hopUrl = QByteArray(location);
+    const CURLcode started = startHop(multi, call);
+    if (started != CURLE_OK)
+        finish(multi, call, started);
+}
+
+// Why a request is not sent at all; CURLE_OK when it may go.
+QString refusal(const HttpRequest &request)
+{
+    // Whatever the header holds, it must not add a header line to the request.
+    if (!Utf8::fitsHeader(request.cookieHeader))
+        return NetText::cookieUnsafe();
+    if (request.cookieHeader.size() > HttpClient::maxCookieHeaderBytes)
+        return NetText::cookieTooLong(request.cookieHeader.size(),
+                                      HttpClient::maxCookieHeaderBytes);
+    return QString();
+}
+
+// Drives every call through one multi handle until each has ended, so that the
+// abort flags and the idle limits are seen within abortPollMs even while the
+// servers send nothing. Each call keeps its own limits and ends on its own;
+// `done` hears of each as it ends.
+void runAll(const std::vector<std::unique_ptr<Call>> &calls,
+            const std::function<void(int, HttpResponse)> &done)
+{
+    BorrowedMulti multi;
+    for (const std::unique_ptr<Call> &call : calls) {
+        const QString refused = refusal(*call->request);
+        if (!refused.isEmpty()) {
+            call->response.error = refused;
+            call->finished = true;
+        } else if (!curl().loaded) {
+            call->response.error = failure(CURLE_FAILED_INIT, curl().problem.constData(),
+                                           call->transfer, *call->request);
+            call->finished = true;
+        } else if (!setUp(call.get())) {
+            finish(nullptr, call.get(), CURLE_FAILED_INIT);
+        } else if (!multi.get()) {
+            finish(nullptr, call.get(), CURLE_OUT_OF_MEMORY);
+        } else {
+            const CURLcode started = startHop(multi.get(), call.get());
+            if (started != CURLE_OK)
+                finish(multi.get(), call.get(), started);
         }
-        if (request.limits.idleTimeoutMs > 0 && Clock::now() - transfer->lastByte > idleLimit) {
-            transfer->idleExpired = true;
-            result = CURLE_OPERATION_TIMEDOUT;
-            break;
-        }
-        int running = 0;
-        if (curl().multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_RECV_ERROR;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg *message = curl().multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
-                done = true;
+    }
+
+    std::vector<bool> handed(calls.size(), false);
+    const auto handFinished = [&] {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i]->finished && !handed[i]) {
+                handed[i] = true;
+                done(static_cast<int>(i), std::move(calls[i]->response));
             }
         }
-        if (!done && running == 0) {
-            result = CURLE_RECV_ERROR;
+    };
+    const auto anyUnderWay = [&] {
+        return std::any_of(calls.begin(), calls.end(),
+                           [](const std::unique_ptr<Call> &call) { return call->inMulti; });
+    };
+
+    handFinished();
+    while (anyUnderWay()) {
+        for (const std::unique_ptr<Call> &call : calls) {
+            if (!call->inMulti)
+                continue;
+            const HttpRequest &request = *call->request;
+            if (isAborted(request)) {
+                finish(multi.get(), call.get(), CURLE_ABORTED_BY_CALLBACK);
+            } else if (request.limits.idleTimeoutMs > 0 &&
+                       Clock::now() - call->transfer.lastByte >
+                           std::chrono::milliseconds(request.limits.idleTimeoutMs)) {
+                call->transfer.idleExpired = true;
+                finish(multi.get(), call.get(), CURLE_OPERATION_TIMEDOUT);
+            }
+        }
+        handFinished();
+        if (!anyUnderWay())
+            break;
+
+        std::vector<Call *> underWay;
+        for (const std::unique_ptr<Call> &call : calls) {
+            if (call->inMulti)
+                underWay.push_back(call.get());
+        }
+        int running = 0;
+        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
+            for (Call *call : underWay)
+                finish(multi.get(), call, CURLE_RECV_ERROR);
             break;
         }
-        if (!done)
-            curl().multi_poll(multi, nullptr, 0, abortPollMs, nullptr);
+        // A message lives only until the next call into the multi handle.
+        std::vector<std::pair<Call *, CURLcode>> ended;
+        int queued = 0;
+        while (CURLMsg *message = curl().multi_info_read(multi.get(), &queued)) {
+            Call *call = nullptr;
+            curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &call);
+            if (message->msg == CURLMSG_DONE && call)
+                ended.emplace_back(call, message->data.result);
+        }
+        for (const auto &end : ended)
+            hopDone(multi.get(), end.first, end.second);
+        if (running == 0) {
+            // Nothing runs, yet a hop never said it ended: it cannot end any more.
+            for (Call *call : underWay) {
+                const bool ends = std::any_of(ended.begin(), ended.end(), [call](const auto &end) {
+                    return end.first == call;
+                });
+                if (!ends && call->inMulti)
+                    finish(multi.get(), call, CURLE_RECV_ERROR);
+            }
+        }
+        handFinished();
+        if (anyUnderWay())
+            curl().multi_poll(multi.get(), nullptr, 0, abortPollMs, nullptr);
     }
-    // With CURLOPT_QUICK_EXIT this does not wait for a name look-up that hangs.
-    curl().multi_remove_handle(multi, easy);
-    return result;
+    handFinished();
 }
 
 } // namespace
@@ -400,127 +745,20 @@ namespace HttpClient {
 HttpResponse get(const HttpRequest &request)
 {
     HttpResponse response;
-    // Whatever the header holds, it must not add a header line to the request.
-    if (!Utf8::fitsHeader(request.cookieHeader)) {
-        response.error = NetText::cookieUnsafe();
-        return response;
-    }
-    if (request.cookieHeader.size() > maxCookieHeaderBytes) {
-        response.error = NetText::cookieTooLong(request.cookieHeader.size(), maxCookieHeaderBytes);
-        return response;
-    }
-
-    // Declared before the handle, which may write to them until it is cleaned up.
-    char errorText[CURL_ERROR_SIZE] = {};
-    Transfer transfer;
-    if (!curl().loaded) {
-        response.error = failure(CURLE_FAILED_INIT, curl().problem.constData(), transfer, request);
-        return response;
-    }
-    Easy easy(curl().easy_init());
-    if (!easy) {
-        response.error = failure(CURLE_FAILED_INIT, nullptr, transfer, request);
-        return response;
-    }
-    Multi multi(curl().multi_init());
-    if (!multi) {
-        response.error = failure(CURLE_OUT_OF_MEMORY, nullptr, transfer, request);
-        return response;
-    }
-    CURL *const h = easy.get();
-    transfer.body = &response.body;
-    transfer.maxBodyBytes = std::max<qint64>(0, request.limits.maxBodyBytes);
-    transfer.abort = request.abort;
-
-    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    // A name look-up that hangs is left to end on its own thread instead of
-    // being waited for when the call gives up.
-    curl().easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
-    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    setCaFile(h, request.caFile);
-    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                       static_cast<long>(std::max(0, request.limits.connectTimeoutMs)));
-    // Refuses a declared length at once; appendBody caps the rest, decoded.
-    curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                       static_cast<curl_off_t>(transfer.maxBodyBytes));
-    // Every encoding that this libcurl decodes; a server may compress anyway.
-    curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-
-    // The engine only carries cookies that the chain itself sets to its
-    // later hops; it starts empty for every request and is never saved.
-    curl().easy_setopt(h, CURLOPT_COOKIEFILE, "");
-
-    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
-    curl().easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
-    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-
-    // Redirects are followed here, hop by hop, so that each hop's host decides
-    // whether the saved cookies go with it.
-    const bool wholeCallLimit = request.limits.timeoutMs > 0;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(request.limits.timeoutMs);
-    QByteArray hopUrl = request.url.toUtf8();
-    long redirects = 0;
-    CURLcode code = CURLE_OK;
-    for (;;) {
-        code = curl().easy_setopt(h, CURLOPT_URL, hopUrl.constData());
-        const bool withCookies = !request.cookieHeader.isEmpty() &&
-                                 cookiesMayGoTo(QString::fromUtf8(hopUrl), request.cookieHosts);
-        // A Cookie header that libcurl refuses must not turn into a request without one.
-        const CURLcode cookieCode = curl().easy_setopt(
-            h, CURLOPT_COOKIE, withCookies ? request.cookieHeader.constData() : nullptr);
-        if (code == CURLE_OK && withCookies)
-            code = cookieCode;
-        if (wholeCallLimit) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 && code == CURLE_OK)
-                code = CURLE_OPERATION_TIMEDOUT;
-            curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                               static_cast<long>(std::max<qint64>(1, left.count())));
-        }
-        if (code != CURLE_OK)
-            break;
-        // Only the last hop's body is the answer.
-        response.body.clear();
-        transfer.received = 0;
-        transfer.lastByte = Clock::now();
-        code = perform(multi.get(), h, request, &transfer);
-        if (code != CURLE_OK)
-            break;
-        long status = 0;
-        char *location = nullptr;
-        curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        curl().easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
-        if (status / 100 != 3 || !location)
-            break;
-        if (redirects == maxRedirects) {
-            code = CURLE_TOO_MANY_REDIRECTS;
-            break;
-        }
-        ++redirects;
-        hopUrl = QByteArray(location);
-    }
-    if (code != CURLE_OK) {
-        response.error = failure(code, code == CURLE_ABORTED_BY_CALLBACK ? nullptr : errorText,
-                                 transfer, request);
-        response.body.clear();
-        return response;
-    }
-
-    curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    char *contentType = nullptr;
-    curl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
-    response.charset = charsetOf(contentType);
-    response.ok = true;
+    getAll({request}, [&response](int, HttpResponse answer) { response = std::move(answer); });
     return response;
+}
+
+void getAll(const QVector<HttpRequest> &requests,
+            const std::function<void(int index, HttpResponse response)> &done)
+{
+    std::vector<std::unique_ptr<Call>> calls;
+    calls.reserve(static_cast<std::size_t>(requests.size()));
+    for (const HttpRequest &request : requests) {
+        calls.push_back(std::make_unique<Call>());
+        calls.back()->request = &request;
+    }
+    runAll(calls, done);
 }
 
 bool cookiesMayGoTo(const QString &url, const QStringList &hosts)

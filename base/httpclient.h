@@ -3,12 +3,16 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
+#include <functional>
 
 // Blocking HTTPS GET for the program's own calls (libcurl underneath).
 // Certificates are always verified; redirects are followed; the body comes
 // decoded from any content encoding that libcurl knows, which it asks for.
+// Connections and TLS sessions are kept for the whole run and reused by later
+// calls from any thread; a dropped one is replaced and verified afresh.
 struct HttpResponse
 {
     bool ok = false;    // false: no answer at all (see error)
@@ -59,6 +63,13 @@ namespace HttpClient {
 constexpr int maxCookieHeaderBytes = 256 * 1024;
 
 HttpResponse get(const HttpRequest &request);
+
+// The requests at once, each with its own limits, cookies and abort flag. `done`
+// runs on the calling thread as each ends, with the request's index; the call
+// returns once every request has ended. Connections and TLS sessions outlive
+// the call and serve later ones, whichever thread makes them.
+void getAll(const QVector<HttpRequest> &requests,
+            const std::function<void(int index, HttpResponse response)> &done);
 
 // Whether a hop to `url` may carry the Cookie header: its scheme is https and
 // its host and port are those of one of `hosts` (no port: 443), or its host is

@@ -6,6 +6,9 @@
 #include "catalogue/messages.h"
 #include "login/cookiefile.h"
 
+#include <memory>
+#include <vector>
+
 GetProduct::GetProduct(const QStringList &codes, const HttpLimits &limits, QObject *parent)
     : Worker(parent)
     , choose_ids(codes)
@@ -21,32 +24,53 @@ void GetProduct::stop()
 
 void GetProduct::get_product(const QStringList &ids, FetchedRows *rows)
 {
+    if (ids.isEmpty() || m_stopRequested)
+        return;
     const StoreHosts &hosts = StoreHosts::current();
-    for (int i = 0; i < ids.size() && !m_stopRequested; ++i) {
-        const int n = i + 1;
-        Q_EMIT singal_state(CatalogueMessages::fetching(n));
-
-        HttpRequest request = StoreAddress::request(StoreAddress::categoryList(hosts, ids[i]),
-                                                    m_limits, &m_stopRequested);
+    QVector<HttpRequest> requests;
+    for (const QString &id : ids) {
+        HttpRequest request = StoreAddress::request(StoreAddress::categoryList(hosts, id), m_limits,
+                                                    &m_stopRequested);
         request.cookieHeader = m_cookieHeader;
-        const HttpResponse response = HttpClient::get(request);
-        if (m_stopRequested)
-            break;
-        // An error page is no list, whatever it holds.
-        const QString failure = response.failure();
-        if (!failure.isEmpty()) {
-            Q_EMIT singal_state(CatalogueMessages::requestFailed(n, failure));
-            continue;
-        }
-
-        const ProductReader::Products products = rows->add(response.body, response.charset);
-        if (!products.found)
-            Q_EMIT singal_state(CatalogueMessages::noProductList(n));
-        else if (!products.ok)
-            Q_EMIT singal_state(CatalogueMessages::unreadableList(n, products.error));
-        else if (products.skipped > 0)
-            Q_EMIT singal_state(CatalogueMessages::skipped(n, products.skipped));
+        requests.append(request);
     }
+
+    // Every category is requested at once; the answers are read and told in
+    // the log in category order, as each one's turn comes, so the log and the
+    // rows read as if the categories had gone one after another.
+    std::vector<std::unique_ptr<HttpResponse>> answers(static_cast<std::size_t>(ids.size()));
+    int next = 0;
+    Q_EMIT singal_state(CatalogueMessages::fetching(1));
+    HttpClient::getAll(requests, [&](int index, HttpResponse response) {
+        answers[static_cast<std::size_t>(index)] =
+            std::make_unique<HttpResponse>(std::move(response));
+        while (next < ids.size() && answers[static_cast<std::size_t>(next)] && !m_stopRequested) {
+            std::unique_ptr<HttpResponse> answer =
+                std::move(answers[static_cast<std::size_t>(next)]);
+            ++next;
+            report(next, *answer, rows);
+            if (next < ids.size() && !m_stopRequested)
+                Q_EMIT singal_state(CatalogueMessages::fetching(next + 1));
+        }
+    });
+}
+
+void GetProduct::report(int n, const HttpResponse &response, FetchedRows *rows)
+{
+    // An error page is no list, whatever it holds.
+    const QString failure = response.failure();
+    if (!failure.isEmpty()) {
+        Q_EMIT singal_state(CatalogueMessages::requestFailed(n, failure));
+        return;
+    }
+
+    const ProductReader::Products products = rows->add(response.body, response.charset);
+    if (!products.found)
+        Q_EMIT singal_state(CatalogueMessages::noProductList(n));
+    else if (!products.ok)
+        Q_EMIT singal_state(CatalogueMessages::unreadableList(n, products.error));
+    else if (products.skipped > 0)
+        Q_EMIT singal_state(CatalogueMessages::skipped(n, products.skipped));
 }
 
 void GetProduct::run()

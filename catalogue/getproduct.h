@@ -20,7 +20,8 @@ public:
 
     void stop() override;
 
-    // Fetches every code in order into rows; says in the log what each answer gave.
+    // Fetches every code at once into rows, in code order; says in the log what
+    // each answer gave.
     void get_product(const QStringList &ids, FetchedRows *rows);
 
     // A slow store that keeps sending is served: the limits are on connecting
@@ -41,6 +42,9 @@ protected:
     void run() override;
 
 private:
+    // Reads the answer of the nth category into rows and logs what it gave.
+    void report(int n, const HttpResponse &response, FetchedRows *rows);
+
     const QStringList choose_ids;
     const HttpLimits m_limits;
     QByteArray m_cookieHeader;

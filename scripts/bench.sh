@@ -4,9 +4,11 @@
 #   the CPython pipeline on the same answers (bench/pipeline.py),
 #   start-up and peak memory against a bare web view, and for reference against
 #   the same view in an empty window of the form's size (bench/startup.py);
-# then prints every ratio from the medians (bench/ratios.py).
+# then prints every ratio from the medians (bench/ratios.py); then the fetch and
+#   the picture clicks over a slow link beside curl --parallel (bench/slowlink.py).
 # Extra arguments go to Google Benchmark, e.g. --benchmark_filter=DataPath.
-# BENCH_REPETITIONS (default 7) and STARTUP_ROUNDS (default 7) set the rounds.
+# BENCH_REPETITIONS (default 7), STARTUP_ROUNDS (default 7) and SLOWLINK_ROUNDS
+# (default 3) set the rounds.
 # VARNICK_BENCH_BODIES may name a folder of four category answers 3, 1, 2, 4.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,3 +40,7 @@ bash "$root/tests/support/make_test_ca.sh" "$out/ca"
 
 echo
 python3 "$root/bench/ratios.py" "$out/results.json" "$out/pipeline.json" "$out/startup.json"
+
+echo
+python3 "$root/bench/slowlink.py" "$answers" "$out/ca" "$out/varnick_bench_slowlink" \
+    "${SLOWLINK_ROUNDS:-3}" | tee "$out/slowlink.txt"

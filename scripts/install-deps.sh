@@ -18,6 +18,10 @@ test)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool procps)
     # The launcher's test: a loopback in its own network namespace, a session bus
     packages+=(iproute2 dbus-daemon)
+    # An HTTP/2 server for the HTTP client's tests
+    packages+=(nghttp2-server)
+    # The slow-link benchmark's baseline: one curl --parallel of the same answers
+    packages+=(curl)
     ;;
 # clang with its sanitizer and libFuzzer runtimes (libclang_rt.fuzzer)
 fuzz) packages+=(clang-14 libclang-rt-14-dev python3) ;;

@@ -3,10 +3,14 @@
 #include "tests/support/fakestore.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,6 +153,12 @@ private Q_SLOTS:
     void abortSetBeforehandSendsNothing();
     void hangingNameLookUpGivesWay_data();
     void hangingNameLookUpGivesWay();
+    void keptConnectionServesLaterCalls_data();
+    void keptConnectionServesLaterCalls();
+    void changedCertificateIsVerifiedAgain();
+    void callsAtOnceEndEachOnItsOwn();
+    void abortEndsEveryCallInFlight();
+    void http2CarriesCallsAtOnceOnOneConnection();
 };
 
 void TestHttpClient::initTestCase()
@@ -786,6 +796,226 @@ void TestHttpClient::hangingNameLookUpGivesWay()
     QCOMPARE(response.error, byAbort ? NetText::cancelled() : NetText::timedOut());
     // Not held until the look-up gives up (30 s).
     QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+}
+
+void TestHttpClient::keptConnectionServesLaterCalls_data()
+{
+    QTest::addColumn<bool>("otherThread");
+    QTest::addColumn<bool>("storeHangsUp");
+
+    QTest::newRow("same thread") << false << false;
+    QTest::newRow("first call on another thread") << true << false;
+    // The store drops each connection after its answer: the next call does
+    // not fail on the dead one, it makes a new one.
+    QTest::newRow("store hangs up after each answer") << false << true;
+}
+
+void TestHttpClient::keptConnectionServesLaterCalls()
+{
+    QFETCH(bool, otherThread);
+    QFETCH(bool, storeHangsUp);
+    setRoutes(storeHangsUp ? R"({"/plain": {"body": "hello", "close": true}})"
+                           : R"({"/plain": {"body": "hello"}})");
+
+    HttpResponse first;
+    if (otherThread) {
+        std::thread worker([&] { first = HttpClient::get(request(QStringLiteral("/plain"))); });
+        worker.join();
+    } else {
+        first = HttpClient::get(request(QStringLiteral("/plain")));
+    }
+    // The first call may find a connection that earlier calls left open.
+    const int before = FakeStore::connections();
+    const HttpResponse second = HttpClient::get(request(QStringLiteral("/plain")));
+    const HttpResponse third = HttpClient::get(request(QStringLiteral("/plain")));
+
+    for (const HttpResponse *response :
+         std::initializer_list<const HttpResponse *>{&first, &second, &third}) {
+        QVERIFY2(response->ok, qPrintable(response->error));
+        QCOMPARE(response->body, QByteArray("hello"));
+    }
+    QCOMPARE(FakeStore::requests().size(), 3);
+    QCOMPARE(FakeStore::connections() - before, storeHangsUp ? 2 : 0);
+}
+
+void TestHttpClient::changedCertificateIsVerifiedAgain()
+{
+    // A certificate that the test CA never signed, standing for itself.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("other.pem"));
+    const QString key = dir.filePath(QStringLiteral("other.key"));
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+    QVERIFY(openssl.waitForFinished(30000));
+    QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
+    const QString testCaDir = QFileInfo(caFile).absolutePath();
+    QJsonObject routes{{QStringLiteral("/plain"), FakeStore::page(QStringLiteral("hello"))},
+                       {QStringLiteral("/restart"),
+                        QJsonObject{{QStringLiteral("body"), QStringLiteral("bye")},
+                                    {QStringLiteral("certificate"), QJsonArray{cert, key}}}},
+                       {QStringLiteral("/restore"),
+                        QJsonObject{{QStringLiteral("body"), QStringLiteral("back")},
+                                    {QStringLiteral("certificate"),
+                                     QJsonArray{testCaDir + QStringLiteral("/server.pem"),
+                                                testCaDir + QStringLiteral("/server.key")}}}}};
+    FakeStore::setRoutes(routes);
+
+    // A kept connection and a TLS session to resume are there when the store
+    // comes back with the other certificate.
+    QVERIFY(HttpClient::get(request(QStringLiteral("/plain"))).ok);
+    QVERIFY(HttpClient::get(request(QStringLiteral("/restart"))).ok);
+    const HttpResponse changed = HttpClient::get(request(QStringLiteral("/plain")));
+
+    // Back to the test CA's certificate for the tests after this one.
+    HttpRequest restore = request(QStringLiteral("/restore"));
+    restore.caFile = cert;
+    const HttpResponse restored = HttpClient::get(restore);
+    QVERIFY2(restored.ok, qPrintable(restored.error));
+
+    QVERIFY(!changed.ok);
+    QCOMPARE(changed.error, NetText::certificateNotTrusted());
+    QCOMPARE(paths(FakeStore::requests()),
+             QStringList({QStringLiteral("/plain"), QStringLiteral("/restart"),
+                          QStringLiteral("/restore")}));
+    QVERIFY(HttpClient::get(request(QStringLiteral("/plain"))).ok);
+}
+
+void TestHttpClient::callsAtOnceEndEachOnItsOwn()
+{
+    setRoutes(R"({"/silent": {"delay_ms": 1000000000},
+                  "/a": {"body": "a"},
+                  "/big": {"body": "x", "repeat": 1000},
+                  "/away": {"redirect": "https://{other}/b"},
+                  "/b": {"body": "b"}})");
+    QVector<HttpRequest> requests{
+        request(QStringLiteral("/silent"), "sid=1"), request(QStringLiteral("/a"), "sid=1"),
+        request(QStringLiteral("/big"), "sid=1"), request(QStringLiteral("/away"), "sid=1")};
+    requests[0].limits.timeoutMs = 1500;
+    requests[2].limits.maxBodyBytes = 100;
+
+    QVector<int> order;
+    QVector<HttpResponse> responses(requests.size());
+    HttpClient::getAll(requests, [&](int index, HttpResponse response) {
+        order.append(index);
+        responses[index] = std::move(response);
+    });
+
+    // The silent call, first in line, holds none of the others up.
+    QCOMPARE(order.size(), 4);
+    QCOMPARE(order.last(), 0);
+    QCOMPARE(responses[0].error, NetText::timedOut());
+    QCOMPARE(responses[1].body, QByteArray("a"));
+    QCOMPARE(responses[2].error, NetText::tooLarge(100));
+    QCOMPARE(responses[3].body, QByteArray("b"));
+    // Each hop of each call decides on its own cookies.
+    const QVector<FakeStore::Request> seen = FakeStore::requests();
+    QCOMPARE(seen.size(), 5);
+    for (const FakeStore::Request &r : seen)
+        QCOMPARE(r.hasCookie, r.path != QStringLiteral("/b"));
+}
+
+void TestHttpClient::abortEndsEveryCallInFlight()
+{
+    setRoutes(R"({"/silent": {"delay_ms": 1000000000}})");
+    std::atomic_bool abort{false};
+    QVector<HttpRequest> requests;
+    for (int i = 0; i < 4; ++i) {
+        requests.append(request(QStringLiteral("/silent")));
+        requests.last().limits.timeoutMs = 120000;
+        requests.last().abort = &abort;
+    }
+    std::thread stopper([&abort] {
+        for (int i = 0; i < 400 && FakeStore::requests().size() < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        abort = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QStringList errors;
+    HttpClient::getAll(requests, [&errors](int, HttpResponse response) {
+        QVERIFY(!response.ok);
+        errors << response.error;
+    });
+    const qint64 took = clock.elapsed();
+    stopper.join();
+
+    QCOMPARE(FakeStore::requests().size(), 4);
+    QCOMPARE(errors, QStringList({NetText::cancelled(), NetText::cancelled(), NetText::cancelled(),
+                                  NetText::cancelled()}));
+    QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+}
+
+void TestHttpClient::http2CarriesCallsAtOnceOnOneConnection()
+{
+    // nghttpd (nghttp2-server) speaks HTTP/2 only and serves files; with -v it
+    // tags every line of a connection with that connection's id.
+    QTemporaryDir docs;
+    QVERIFY(docs.isValid());
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d")};
+    for (const QString &name : names) {
+        QFile file(docs.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toLatin1().repeated(1000));
+    }
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString testCaDir = QFileInfo(caFile).absolutePath();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("nghttpd"),
+                 {QStringLiteral("-v"), QStringLiteral("-d"), docs.path(), QStringLiteral("-a"),
+                  QStringLiteral("127.0.0.1"), QString::number(port),
+                  testCaDir + QStringLiteral("/server.key"),
+                  testCaDir + QStringLiteral("/server.pem")});
+    QVERIFY2(server.waitForStarted(10000),
+             "nghttpd did not start (scripts/install-deps.sh test installs nghttp2-server)");
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        listening = socket.waitForConnected(100);
+        if (!listening)
+            QTest::qWait(50);
+    }
+    QVERIFY2(listening, server.readAll().constData());
+
+    QVector<HttpRequest> requests;
+    for (const QString &name : names) {
+        requests.append(request(QString()));
+        requests.last().url = QStringLiteral("https://127.0.0.1:%1/%2").arg(port).arg(name);
+    }
+    QVector<HttpResponse> responses(requests.size());
+    HttpClient::getAll(requests, [&responses](int index, HttpResponse response) {
+        responses[index] = std::move(response);
+    });
+    const HttpResponse later = HttpClient::get(requests.first());
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(responses[i].ok, qPrintable(responses[i].error));
+        QCOMPARE(responses[i].body, names[i].toLatin1().repeated(1000));
+    }
+    QCOMPARE(later.body, QByteArray("a").repeated(1000));
+    // The connections that carried a request (the probe above carried none).
+    QSet<QByteArray> connections;
+    for (const QByteArray &line : server.readAll().split('\n')) {
+        if (line.startsWith("[id=") && line.contains(":path: /"))
+            connections.insert(line.left(line.indexOf(']')));
+    }
+    QCOMPARE(connections.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void productsAreReadDroppedAndShown();
     void failedCategoryIsLoggedOthersKept();
     void everyCategoryFailingKeepsTable();
+    void logAndRowsKeepCategoryOrderWhicheverAnswersFirst();
+    void stopWithEveryCategoryInFlight();
+    void repeatedFetchAndPicturesOpenNoConnection();
     void filtersAndSortButtons();
     void showingAgainKeepsSelectionSetsRowHeight();
     void slowEndlessAndSilentAnswersWindowStaysUsable();
@@ -161,7 +165,11 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
                      qPrintable(r.path + r.cookie));
         }
     }
-    QCOMPARE(paths, QStringList({pathFor("1"), pathFor("4"), redirected}));
+    // Both categories go at once, in no set order; the redirect follows its own.
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()),
+             QSet<QString>({pathFor("1"), pathFor("4"), redirected}));
+    QCOMPARE(paths.size(), 3);
+    QVERIFY(paths.indexOf(redirected) > paths.indexOf(pathFor("4")));
 
     const QStringList expectedLog = {
         QStringLiteral("以下 Cookie 含有不能放进请求头的字符，未发送：'u'"),
@@ -313,6 +321,131 @@ void TestFetch::everyCategoryFailingKeepsTable()
     QCOMPARE(window.filtrated_items.size(), 1);
     QVERIFY(window.textBrowser->toPlainText().contains(CatalogueMessages::allFailed()));
     QVERIFY(!window.textBrowser->toPlainText().contains(QStringLiteral("排序完毕！")));
+}
+
+void TestFetch::logAndRowsKeepCategoryOrderWhicheverAnswersFirst()
+{
+    // The first category answers last; every product has the same price, so
+    // the sort keeps the order in which the rows came.
+    QJsonObject late = answer(
+        categoryBody({offered(QStringLiteral("甲"), QStringLiteral("5"), QStringLiteral("1"))}));
+    late[QStringLiteral("delay_ms")] = 1500;
+    FakeStore::setRoutes(QJsonObject{
+        {pathFor("3"), late},
+        {pathFor("1"), answer(QStringLiteral("维护中"), QStringLiteral("text/html"), 500)},
+        {pathFor("2"), answer(categoryBody({offered(QStringLiteral("乙"), QStringLiteral("5"),
+                                                    QStringLiteral("2"))}))},
+        {pathFor("4"),
+         answer(categoryBody(
+             {offered(QStringLiteral("丙"), QStringLiteral("5"), QStringLiteral("3")),
+              offered(QStringLiteral("丁"), QStringLiteral("5"), QStringLiteral("4"))}))},
+    });
+    MainWindow window;
+    window.textBrowser->clear();
+    window.pushButton_3->click();
+    waitForFetch(window);
+
+    const QStringList expectedLog = {QStringLiteral("正在获取第 1 类商品信息..."),
+                                     QStringLiteral("正在获取第 2 类商品信息..."),
+                                     QStringLiteral("第 2 类商品信息获取失败：HTTP 状态 500"),
+                                     QStringLiteral("正在获取第 3 类商品信息..."),
+                                     QStringLiteral("正在获取第 4 类商品信息..."),
+                                     QStringLiteral("正在清理已申请过的商品信息..."),
+                                     QString(),
+                                     QStringLiteral("排序完毕！"),
+                                     QString()};
+    QCOMPARE(logLines(window), expectedLog);
+    QCOMPARE(column(window.tableWidget, 0),
+             QStringList({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                          QStringLiteral("丁")}));
+}
+
+void TestFetch::stopWithEveryCategoryInFlight()
+{
+    QJsonObject silent = answer(categoryBody({}));
+    silent[QStringLiteral("delay_ms")] = 1000000;
+    FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent},
+                                     {pathFor("1"), silent},
+                                     {pathFor("2"), silent},
+                                     {pathFor("4"), silent}});
+    MainWindow window;
+    window.filtrated_items = {
+        ProductRow(QStringLiteral("旧"), Price(), QString(), QString(), QString(), QString())};
+    window.display();
+    window.textBrowser->clear();
+    window.pushButton_3->click();
+
+    // All four are asked for at once: none waits for the silent one before it.
+    const auto categoryRequests = [](const QVector<FakeStore::Request> &rs) {
+        return static_cast<int>(
+            std::count_if(rs.begin(), rs.end(), [](const FakeStore::Request &r) {
+                return r.path.contains(QStringLiteral("getFreeTabData"));
+            }));
+    };
+    QCOMPARE(categoryRequests(FakeStore::waitForRequests(
+                 [&](const QVector<FakeStore::Request> &rs) { return categoryRequests(rs) == 4; },
+                 10000)),
+             4);
+
+    window.get_thread.get()->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(window), 5000);
+    QTest::qWait(50);
+    // Nothing after the stop: no failure lines, no rows.
+    QCOMPARE(logLines(window), QStringList{QStringLiteral("正在获取第 1 类商品信息...")});
+    QCOMPARE(column(window.tableWidget, 0), QStringList{QStringLiteral("旧")});
+}
+
+void TestFetch::repeatedFetchAndPicturesOpenNoConnection()
+{
+    FakeStore::writeFile(QStringLiteral("red.png"), imageOf(Qt::red, "PNG"));
+    FakeStore::writeFile(QStringLiteral("green.png"), imageOf(Qt::green, "PNG"));
+    const QJsonObject list = answer(
+        categoryBody({offered(QStringLiteral("甲"), QStringLiteral("5"), QStringLiteral("1"))}));
+    FakeStore::setRoutes(
+        QJsonObject{{pathFor("3"), list},
+                    {pathFor("1"), list},
+                    {pathFor("2"), list},
+                    {pathFor("4"), list},
+                    {QStringLiteral("/red.png"),
+                     QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")}}},
+                    {QStringLiteral("/green.png"),
+                     QJsonObject{{QStringLiteral("body_file"), QStringLiteral("green.png")}}}});
+    // The embedded browser talks to the same store on connections of its own:
+    // a connection is told by the client's port of the requests it carried.
+    const auto portsOf = [](const QVector<FakeStore::Request> &requests, const QString &part) {
+        QSet<int> ports;
+        for (const FakeStore::Request &r : requests) {
+            if (r.path.contains(part))
+                ports.insert(r.port);
+        }
+        return ports;
+    };
+    MainWindow window;
+    window.pushButton_3->click();
+    waitForFetch(window);
+    QCOMPARE(window.tableWidget->rowCount(), 4);
+    const QSet<int> opened = portsOf(FakeStore::requests(), QStringLiteral("getFreeTabData"));
+    QVERIFY(!opened.isEmpty());
+
+    FakeStore::clearRequests();
+    window.pushButton_3->click();
+    waitForFetch(window);
+    QCOMPARE(window.tableWidget->rowCount(), 4);
+    const QSet<int> again = portsOf(FakeStore::requests(), QStringLiteral("getFreeTabData"));
+    QVERIFY2(again.size() > 0 && (again - opened).isEmpty(), "a repeated fetch made a connection");
+
+    // The pictures, on this thread, go on the connections that the fetch left open.
+    window.filtrated_items = {
+        pictureRow(QStringLiteral("红"), FakeStore::origin() + QStringLiteral("/red.png")),
+        pictureRow(QStringLiteral("绿"), FakeStore::origin() + QStringLiteral("/green.png"))};
+    window.display();
+    window.tableWidget->selectRow(0);
+    QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
+    window.tableWidget->selectRow(1);
+    QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::green));
+    const QSet<int> pictures = portsOf(FakeStore::requests(), QStringLiteral(".png"));
+    QVERIFY2(pictures.size() > 0 && (pictures - opened).isEmpty(),
+             "a picture click made a connection");
 }
 
 void TestFetch::filtersAndSortButtons()

@@ -340,8 +340,15 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
     QCOMPARE(piped.text, LoginMessages::signedIn());
     QVERIFY(window.textBrowser->toPlainText().contains(
         QStringLiteral("cookie.txt 不是普通文件，未读取")));
-    for (const auto &r : FakeStore::requests())
-        QVERIFY(!r.hasCookie);
+    // Only the check's own request: the embedded browser may load its page meanwhile.
+    bool checked = false;
+    for (const auto &r : FakeStore::requests()) {
+        if (r.path == QStringLiteral("/order/orderList.do")) {
+            checked = true;
+            QVERIFY(!r.hasCookie);
+        }
+    }
+    QVERIFY(checked);
     QVERIFY(QFile::remove(CookieFile::fileName()));
 
     // A store that does not answer is never reported as signed in.

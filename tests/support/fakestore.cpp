@@ -44,6 +44,7 @@ FakeStore::Request parseRequest(const QByteArray &line)
     const QJsonValue cookie = object.value(QLatin1String("cookie"));
     request.hasCookie = cookie.isString();
     request.cookie = cookie.toString();
+    request.port = object.value(QLatin1String("port")).toInt();
     return request;
 }
 
@@ -115,12 +116,23 @@ QVector<Request> requests()
     return list;
 }
 
+int connections()
+{
+    QFile log(storePath(QStringLiteral("connections.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<int>(log.readAll().count('\n'));
+}
+
 void clearRequests()
 {
-    QFile log(storePath(QStringLiteral("requests.log")));
-    // The store appends, so truncating in place never loses a later line.
-    if (log.exists() && !log.resize(0))
-        qFatal("cannot clear %s", qPrintable(log.fileName()));
+    for (const QString &name :
+         {QStringLiteral("requests.log"), QStringLiteral("connections.log")}) {
+        QFile log(storePath(name));
+        // The store appends, so truncating in place never loses a later line.
+        if (log.exists() && !log.resize(0))
+            qFatal("cannot clear %s", qPrintable(log.fileName()));
+    }
 }
 
 QVector<Request> waitForRequests(const std::function<bool(const QVector<Request> &)> &done,

@@ -42,10 +42,13 @@ struct Request
     QString host; // the Host header
     QString cookie;
     bool hasCookie = false; // false: no Cookie header at all
+    int port = 0;           // the client's: requests on one connection share it
 };
 
 // Every request the store has seen since the last clearRequests(), oldest first.
 QVector<Request> requests();
+// The connections the store has accepted since the last clearRequests().
+int connections();
 void clearRequests();
 // Spins the event loop until done(requests()) holds or timeoutMs has passed;
 // returns the last list read.

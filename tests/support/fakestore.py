@@ -8,9 +8,11 @@ Binds a free port and writes it to FILE once it listens; with FILE2, the same
 store answers on a second port too, written to FILE2 first. Python's standard
 library only.
 
-Every request is appended to DIR/requests.log as one JSON line:
+Every connection accepted is appended to DIR/connections.log as one line
+(its client's port). Every request is appended to DIR/requests.log as one JSON line:
     {"method": ..., "path": <path and query as sent>, "host": <Host header>,
-     "cookie": <Cookie header or null>}
+     "cookie": <Cookie header or null>, "time": <arrival, seconds since the epoch>,
+     "port": <the client's port, which tells its connection>}
 
 DIR/routes.json (optional, read again on every request) maps a request target
 (path with query, matched exactly) or, failing that, a path without query to
@@ -20,7 +22,8 @@ an answer; every field is optional:
      "redirect": "URL (302 unless status is given)", "delay_ms": 1000,
      "trickle_ms": 500, "trickle_bytes": 64, "endless": true,
      "repeat": 1000, "prefix": "text", "suffix": "text", "gzip": true,
-     "after_gzip": "text"}
+     "after_gzip": "text", "close": true,
+     "certificate": ["cert file", "key file"]}
 A body without a Content-Type header goes as "text/html; charset=utf-8";
 "Content-Type": null sends none. A huge delay_ms means the answer never comes.
 trickle_ms sends the body trickle_bytes (default 64) at a time with that pause
@@ -28,7 +31,11 @@ between pieces. endless sends the body (64 KiB of "x" when empty) over and over,
 without a length, until the client hangs up. repeat sends the body that many
 times over, between prefix and suffix; gzip compresses the result with gzip (headers are the route's own:
 add "Content-Encoding" where the compression is the transfer's), and after_gzip
-follows the compressed stream.
+follows the compressed stream. close hangs up
+the connection after the answer without saying so first, as a server that
+drops an idle kept connection does. certificate answers, then acts as if the
+store had restarted with that certificate (files in DIR or absolute): every open
+connection is dropped and later ones shake hands afresh with it.
 
 Built-in pages for targets without a route:
     /ids/login        sign-in form (input "user", button "submit") posting to /ids/dologin
@@ -51,6 +58,7 @@ import argparse
 import gzip
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -112,7 +120,31 @@ class Store:
         self.directory = directory
         self.log_path = os.path.join(directory, "requests.log")
         self.routes_path = os.path.join(directory, "routes.json")
+        self.connections_path = os.path.join(directory, "connections.log")
         self.log_lock = threading.Lock()
+        self.context = None  # the TLS context of new connections
+        self.open_connections = set()
+        self.connections_lock = threading.Lock()
+
+    def log_connection(self, port):
+        with self.log_lock:
+            with open(self.connections_path, "a", encoding="ascii") as log:
+                log.write("%d\n" % port)
+
+    def restart_tls(self, cert, key):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(self.directory, cert),
+                                os.path.join(self.directory, key))
+        self.context = context
+        with self.connections_lock:
+            dropped = list(self.open_connections)
+        for connection in dropped:
+            try:
+                # The plain socket's: SSLSocket.shutdown would pull the TLS
+                # object from under the thread that is reading it.
+                socket.socket.shutdown(connection, socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def log(self, entry):
         line = json.dumps(entry) + "\n"
@@ -143,8 +175,16 @@ class Handler(BaseHTTPRequestHandler):
     def setup(self):
         # The listening socket does not shake hands, so one slow client
         # cannot hold up the others; each connection does it on its thread.
+        self.store.log_connection(self.client_address[1])
         self.request.do_handshake()
+        with self.store.connections_lock:
+            self.store.open_connections.add(self.request)
         super().setup()
+
+    def finish(self):
+        with self.store.connections_lock:
+            self.store.open_connections.discard(self.request)
+        super().finish()
 
     def log_message(self, *args):
         pass
@@ -170,6 +210,8 @@ class Handler(BaseHTTPRequestHandler):
             "path": self.path,
             "host": self.headers.get("Host"),
             "cookie": self.headers.get("Cookie"),
+            "time": time.time(),
+            "port": self.client_address[1],
         })
         routes = self.store.routes()
         bare_path = self.path.split("?", 1)[0]
@@ -209,6 +251,10 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.send(status, body, headers, cookies, float(route.get("trickle_ms") or 0),
                       int(route.get("trickle_bytes") or 64))
+        if route.get("close"):
+            self.close_connection = True
+        if route.get("certificate"):
+            self.store.restart_tls(*route["certificate"])
 
     def answer_builtin(self, path):
         html = {"Content-Type": "text/html; charset=utf-8"}
@@ -271,6 +317,14 @@ class Handler(BaseHTTPRequestHandler):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     request_queue_size = 128
+    store = None
+
+    def get_request(self):
+        # Wrapped here, not on the listening socket, so that a restart of TLS
+        # reaches every later connection.
+        connection, address = self.socket.accept()
+        return (self.store.context.wrap_socket(connection, server_side=True,
+                                               do_handshake_on_connect=False), address)
 
     def handle_error(self, request, client_address):
         # Clients that refuse our certificate or hang up are part of the tests.
@@ -297,12 +351,11 @@ def main():
         import demostore  # beside this file
         Handler.demo = demostore.Demo(CLICK_SCRIPT)
 
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
+    Handler.store.restart_tls(os.path.abspath(args.cert), os.path.abspath(args.key))
+    Server.store = Handler.store
+
     def listen(port_file):
         server = Server(("127.0.0.1", 0), Handler)
-        server.socket = context.wrap_socket(server.socket, server_side=True,
-                                            do_handshake_on_connect=False)
         port_tmp = port_file + ".tmp"
         with open(port_tmp, "w", encoding="ascii") as f:
             f.write("%d\n" % server.server_address[1])
