@@ -4,8 +4,9 @@
 // process, so that a picture that crashes the decoder cannot end the run).
 // The pictures are those of tests/support/pictures.py plus a plain 400 by 400
 // JPEG, the size the store serves; the target is 0.5 s of wait at most.
-// Counters: peak_kb, the growth of the process's peak memory; kept_kb, what it
-// holds afterwards beyond what it held before; shown, 1 when the picture was.
+// Counters: peak_kb, the growth of the process's peak memory (for a crash, the
+// peak itself); kept_kb, what it holds afterwards beyond what it held before;
+// shown, 1 when the picture was; crashed, 1 when the decode ended the process.
 #include "catalogue/picturepreview.h"
 
 #include <QBuffer>
@@ -134,18 +135,19 @@ void BM_PictureInProcess(benchmark::State &state, const QString &kind, const cha
             state.SkipWithError("pipe");
             break;
         }
-        const qint64 before = memoryKb("VmRSS");
         QElapsedTimer clock;
         clock.start();
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(ends[0]);
-            const qint64 result[] = {decodeInProcess(bytes, format), memoryKb("VmRSS")};
+            const qint64 before = memoryKb("VmRSS");
+            const bool decoded = decodeInProcess(bytes, format);
+            const qint64 result[] = {decoded, before, memoryKb("VmRSS")};
             (void)!::write(ends[1], result, sizeof result);
             ::_exit(0);
         }
         ::close(ends[1]);
-        qint64 result[2] = {0, 0};
+        qint64 result[3] = {0, 0, 0};
         const bool reported = ::read(ends[0], result, sizeof result) == sizeof result;
         ::close(ends[0]);
         int status = 0;
@@ -154,8 +156,8 @@ void BM_PictureInProcess(benchmark::State &state, const QString &kind, const cha
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         crashed = !reported || !WIFEXITED(status);
         shown = reported && result[0] != 0;
-        peak = qMax(peak, usage.ru_maxrss - before);
-        kept = reported ? result[1] - before : 0;
+        peak = reported ? qMax(peak, usage.ru_maxrss - result[1]) : usage.ru_maxrss;
+        kept = reported ? result[2] - result[1] : 0;
     }
     state.counters["peak_kb"] = static_cast<double>(peak);
     state.counters["kept_kb"] = static_cast<double>(kept);

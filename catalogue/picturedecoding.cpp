@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <climits>
 #include <cstring>
 
 namespace PictureDecoding {
@@ -80,6 +81,11 @@ QByteArray answer(const QByteArray &bytes, QSize shownSize)
     return out;
 }
 
+qint64 largestAnswer(QSize shownSize)
+{
+    return qint64{sizeof(Header)} + qint64{shownSize.width()} * shownSize.height() * 4;
+}
+
 bool readAnswer(const QByteArray &answer, QSize shownSize, Decoded *decoded)
 {
     Header header;
@@ -100,7 +106,7 @@ bool readAnswer(const QByteArray &answer, QSize shownSize, Decoded *decoded)
         decoded->image = QImage();
         return true;
     }
-    if (size != shownSize || pixels != qint64{size.width()} * size.height() * 4)
+    if (size != shownSize || answer.size() != largestAnswer(size))
         return false;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

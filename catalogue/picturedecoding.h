@@ -42,6 +42,9 @@ struct Decoded
     QImage image; // of a shown picture
 };
 
+// The size of the helper's answer for a picture shown at shownSize.
+qint64 largestAnswer(QSize shownSize);
+
 // The window's side: reads an answer for shownSize into decoded. False when
 // it is no answer of the helper's at that size (which a helper that went
 // wrong may write): nothing of it is used.

@@ -28,15 +28,15 @@ Shown decode(const QString &helper, const QByteArray &bytes, QSize shownSize)
     const QByteArray format = PictureDecoding::formatOf(bytes);
     if (format.isEmpty())
         return {};
-    shownSize =
-        shownSize.boundedTo(QSize(PictureDecoding::maxShownSide, PictureDecoding::maxShownSide));
+    shownSize = shownSize.expandedTo(QSize(1, 1))
+                    .boundedTo(QSize(PictureDecoding::maxShownSide, PictureDecoding::maxShownSide));
 
     LimitedChild::Limits limits;
     limits.waitMs = waitMs;
     limits.cpuSeconds = 1;
     limits.addressSpaceBytes = helperAddressSpace;
     limits.openFiles = 16;
-    limits.maxOutputBytes = 16 + qint64{shownSize.width()} * shownSize.height() * 4;
+    limits.maxOutputBytes = PictureDecoding::largestAnswer(shownSize);
     const LimitedChild::Outcome outcome = LimitedChild::run(
         helper, {QStringLiteral("%1x%2").arg(shownSize.width()).arg(shownSize.height())}, bytes,
         limits);
