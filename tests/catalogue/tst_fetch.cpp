@@ -601,7 +601,7 @@ void TestFetch::preview_data()
         QTest::newRow("WebP") << imageOf(Qt::green, "WEBP") << plain << none << "shown" << none;
     } else {
         QTest::newRow("WebP without its reader")
-            << QByteArray("RIFF\x24\0\0\0WEBPVP8L\x18\0\0\0", 24) + QByteArray(24, '\0') << plain
+            << QByteArray("RIFF\x24\0\0\0WEBPVP8L\x18\0\0\0", 20) + QByteArray(24, '\0') << plain
             << none << "blank"
             << CatalogueMessages::pictureFormatUnreadable(QStringLiteral("webp"));
     }
