@@ -70,11 +70,6 @@ struct Limit
     rlim_t hard;
 };
 
-// Runs in the child of vfork, which shares this process's memory until the
-// exec: system calls only, touching nothing of the caller's but errno. All
-// signals are blocked on entry, so that no handler of this process runs there;
-// each goes back to its default before they are unblocked. Why the program
-// could not be started goes to report as an errno value; the exec closes report.
 struct ChildSetup
 {
     int input;
@@ -84,9 +79,14 @@ struct ChildSetup
     char *const *argv;
     const Limit *limits;
     int limitCount;
-    int descriptors; // the highest descriptor to close, should close_range fail
+    int descriptors; // those below are closed one by one should close_range fail
 };
 
+// Runs in the child of vfork, which shares this process's memory until the
+// exec: system calls only, touching nothing of the caller's but errno. All
+// signals are blocked on entry, so that no handler of this process runs there;
+// each goes back to its default before they are unblocked. Why the program
+// could not be started goes to report as an errno value; the exec closes report.
 [[noreturn]] void becomeChild(const ChildSetup &setup)
 {
     const int input = setup.input;
