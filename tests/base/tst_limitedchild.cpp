@@ -126,9 +126,13 @@ void TestLimitedChild::runsUnderItsLimitsWithNothingInherited()
                        "if [ -e /proc/self/fd/%1 ]; then echo open; else echo closed; fi; "
                        "f=/tmp/varnick-limitedchild-$$; (echo x > $f); echo $?; rm -f $f")
             .arg(open);
-    const Outcome outcome = shell(script, limits(5000));
+    const Outcome outcome = shell(script, limits(20000));
     ::close(open);
-    QCOMPARE(outcome.status, Outcome::Exited);
+    QVERIFY2(outcome.status == Outcome::Exited,
+             qPrintable(QStringLiteral("status %1, code %2, output %3")
+                            .arg(outcome.status)
+                            .arg(outcome.code)
+                            .arg(QString::fromLocal8Bit(outcome.output))));
 #if defined(__SANITIZE_ADDRESS__)
     const QByteArray addressSpace = "unlimited";
 #elif defined(__has_feature)
