@@ -6,14 +6,13 @@
 #include "app/storeaddress.h"
 #include "app/storehosts.h"
 #include "base/httpclient.h"
+#include "base/messages.h"
 #include "catalogue/getproduct.h"
 #include "catalogue/messages.h"
+#include "catalogue/picturepreview.h"
 #include "catalogue/productlist.h"
 #include "catalogue/producttable.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -25,57 +24,14 @@ namespace {
 // pictures are about 400 by 400 pixels and well under 1 MB; the preview shows
 // 222 by 222. Anything past these is refused, not decoded.
 constexpr HttpLimits pictureLimits{10000, 0, 0, 8 * 1024 * 1024};
-constexpr qint64 maxPicturePixels = 4096 * 4096;
 
-// Product pictures are photographs: these raster formats only, each told by
-// its first bytes and named to the reader, which then tries no other. Vector
-// formats (SVG above all) are never decoded: they may name local files and
-// cost any time or memory to draw.
-QByteArray pictureFormat(const QByteArray &bytes)
+// A download that the program's own limits refused blanks the preview, as a
+// refused picture does: the last one belongs to another product. A failure of
+// the network leaves it.
+bool refusedByOwnLimits(const HttpResponse &response)
 {
-    static const struct
-    {
-        const char *format;
-        int offset;
-        QByteArray magic;
-    } signatures[] = {
-        {"png", 0, QByteArrayLiteral("\x89PNG\r\n\x1a\n")},
-        {"jpeg", 0, QByteArrayLiteral("\xff\xd8\xff")},
-        {"gif", 0, QByteArrayLiteral("GIF87a")},
-        {"gif", 0, QByteArrayLiteral("GIF89a")},
-        {"bmp", 0, QByteArrayLiteral("BM")},
-        {"webp", 8, QByteArrayLiteral("WEBP")},
-    };
-    static const QList<QByteArray> supported = QImageReader::supportedImageFormats();
-    for (const auto &signature : signatures) {
-        if (bytes.mid(signature.offset, signature.magic.size()) != signature.magic)
-            continue;
-        if (signature.offset > 0 && !bytes.startsWith("RIFF"))
-            continue;
-        return supported.contains(signature.format) ? QByteArray(signature.format) : QByteArray();
-    }
-    return {};
-}
-
-// The image in the bytes, or a null image when they hold none of the formats
-// above. A picture whose header declares more than maxPicturePixels is refused
-// before anything is decoded: a small file can unpack to gigabytes.
-QImage readPicture(const QByteArray &bytes, QSize *refusedSize)
-{
-    const QByteArray format = pictureFormat(bytes);
-    if (format.isEmpty())
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64{size.width()} * size.height() > maxPicturePixels) {
-        *refusedSize = size;
-        return QImage();
-    }
-    return reader.read();
+    return response.error == NetText::tooLarge(pictureLimits.maxBodyBytes) ||
+           response.error == NetText::timedOut() || response.error == NetText::tooManyRedirects();
 }
 
 } // namespace
@@ -153,13 +109,18 @@ void MainWindow::pic()
         HttpClient::get(StoreAddress::request(cell->text(), pictureLimits, nullptr));
     if (!response.ok) {
         printf(CatalogueMessages::pictureFailed(response.error));
+        if (refusedByOwnLimits(response))
+            label->setPixmap(QPixmap());
         return;
     }
-    QSize refusedSize;
-    const QImage picture = readPicture(response.body, &refusedSize);
-    // A refused picture blanks the preview too: the last one belongs to another product.
-    if (refusedSize.isValid())
-        printf(CatalogueMessages::pictureTooLarge(refusedSize.width(), refusedSize.height()));
-    label->setPixmap(QPixmap::fromImage(picture));
+    // Decoded at the size it is shown, in device pixels.
+    const QSize shownSize = label->size() * label->devicePixelRatioF();
+    const PicturePreview::Shown shown =
+        PicturePreview::decode(PicturePreview::helperPath(), response.body, shownSize);
+    if (!shown.log.isEmpty())
+        printf(shown.log);
+    QPixmap pixmap = QPixmap::fromImage(shown.image);
+    pixmap.setDevicePixelRatio(label->devicePixelRatioF());
+    label->setPixmap(pixmap);
     label->setScaledContents(true);
 }

@@ -80,6 +80,28 @@ inline QString pictureTooLarge(int width, int height)
 {
     return QStringLiteral("商品图片过大（%1×%2 像素），不予显示").arg(width).arg(height);
 }
+// The picture helper decodes in a process of its own; waitMs is how long the
+// window waits for it.
+inline QString pictureStopped(int waitMs)
+{
+    return QStringLiteral("商品图片解码超过 %1 秒，已停止，不予显示")
+        .arg(QString::number(waitMs / 1000.0));
+}
+inline QString pictureHelperFailed()
+{
+    return QStringLiteral("商品图片解码失败（解码程序异常结束），不予显示");
+}
+inline QString pictureHelperMissing(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法启动图片解码程序 %1（%2），不予显示").arg(path, reason);
+}
+// A format the program accepts but for which no reader is installed (WebP
+// comes with the package qt5-image-formats-plugins).
+inline QString pictureFormatUnreadable(const QString &format)
+{
+    return QStringLiteral("商品图片为 %1 格式，本机缺少该格式的解码插件，无法显示")
+        .arg(format.toUpper());
+}
 
 // Why a product list cannot be read; characters count from 1.
 inline QString topIsObject()

@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "catalogue/getproduct.h"
 #include "catalogue/messages.h"
+#include "catalogue/picturepreview.h"
 #include "login/cookiefile.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/fakestore.h"
@@ -13,17 +14,21 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -108,6 +113,48 @@ bool writeLocal(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The pictures that pictures.py makes, by kind; what went wrong in problem.
+QHash<QString, QByteArray> generatedPictures(const QStringList &kinds, QString *problem)
+{
+    QHash<QString, QByteArray> pictures;
+    QTemporaryDir dir;
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral(VARNICK_PICTURES_PY), dir.path()} + kinds);
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0) {
+        *problem = python.errorString() + QLatin1Char(' ') +
+                   QString::fromLocal8Bit(python.readAllStandardError());
+        return pictures;
+    }
+    for (const QString &kind : kinds) {
+        QFile file(dir.filePath(kind + QStringLiteral(".bin")));
+        if (file.open(QIODevice::ReadOnly))
+            pictures.insert(kind, file.readAll());
+    }
+    return pictures;
+}
+
+// The process's memory in KB as /proc/self/status gives it: "VmRSS" now,
+// "VmHWM" at its peak since resetPeakMemory().
+qint64 memoryKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 ProductRow pictureRow(const QString &name, const QString &address)
@@ -658,13 +705,57 @@ void TestFetch::preview_data()
         << bomb << plain << none << "blank"
         << QStringLiteral("商品图片过大（16000×16000 像素），不予显示");
 
-    // Failed downloads leave the preview as it was and say so.
+    // Decoders run in the helper: a fault there stops the helper, not the
+    // window, which waits for it a fixed time at most.
+    QString problem;
+    const QHash<QString, QByteArray> generated =
+        generatedPictures({QStringLiteral("ztxt-bomb"), QStringLiteral("jpeg-scans"),
+                           QStringLiteral("png16-4096"), QStringLiteral("png8-4096")},
+                          &problem);
+    QVERIFY2(generated.size() == 4, qPrintable(QStringLiteral("pictures.py: ") + problem));
+    const QString stopped = CatalogueMessages::pictureStopped(PicturePreview::waitMs);
+    // Reading the size alone inflates every text chunk: gigabytes in all.
+    QTest::newRow("PNG with 999 zTXt chunks of 1.2 MB")
+        << generated.value(QStringLiteral("ztxt-bomb")) << plain << none << "blank"
+        << QStringLiteral("商品图片解码");
+    QTest::newRow("progressive JPEG of 10,000 scans")
+        << generated.value(QStringLiteral("jpeg-scans")) << plain << none << "blank" << stopped;
+    // Within the pixel limit: shown when decoded in time, else stopped.
+    QTest::newRow("PNG of 4096 by 4096, 16 bits a channel")
+        << generated.value(QStringLiteral("png16-4096")) << plain << none << "shown or stopped"
+        << stopped;
+    QTest::newRow("PNG of 4096 by 4096, 8 bits a channel")
+        << generated.value(QStringLiteral("png8-4096")) << plain << none << "shown or stopped"
+        << stopped;
+
+    // WebP needs a reader plugin (qt5-image-formats-plugins); without it the
+    // log says why the preview stays blank.
+    if (QImageReader::supportedImageFormats().contains("webp")) {
+        QTest::newRow("WebP") << imageOf(Qt::green, "WEBP") << plain << none << "shown" << none;
+    } else {
+        QTest::newRow("WebP without its reader")
+            << QByteArray("RIFF\x24\0\0\0WEBPVP8L\x18\0\0\0", 20) + QByteArray(24, '\0') << plain
+            << none << "blank"
+            << CatalogueMessages::pictureFormatUnreadable(QStringLiteral("webp"));
+    }
+
+    // A network failure leaves the preview as it was and says so.
     QTest::newRow("nothing listening")
         << QByteArray() << plain << QStringLiteral("https://127.0.0.1:1/x.png") << "kept"
         << QStringLiteral("商品图片下载失败");
+    // A download that the program's own limits refuse blanks it.
+    const QString tooLarge = QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）");
     QTest::newRow("endless body") << QByteArray() << QJsonObject{{QStringLiteral("endless"), true}}
-                                  << none << "kept"
-                                  << QStringLiteral("商品图片下载失败：内容过大（超过 8 MB）");
+                                  << none << "blank" << tooLarge;
+    QTest::newRow("9 MB answer") << QByteArray()
+                                 << QJsonObject{{QStringLiteral("body"), QStringLiteral("x")},
+                                                {QStringLiteral("repeat"), 9 * 1024 * 1024}}
+                                 << none << "blank" << tooLarge;
+    QTest::newRow("answer after the time limit")
+        << QByteArray()
+        << QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")},
+                       {QStringLiteral("delay_ms"), 12000}}
+        << none << "blank" << QStringLiteral("商品图片下载失败：超时");
 }
 
 void TestFetch::preview()
@@ -700,14 +791,34 @@ void TestFetch::preview()
                    address.isEmpty() ? FakeStore::origin() + QStringLiteral("/pic") : address)};
     window.display();
     window.tableWidget->selectRow(0);
-    QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
+    const QImage red = window.label->pixmap(Qt::ReturnByValue).toImage();
+    QVERIFY2(!red.isNull(), qPrintable(window.textBrowser->toPlainText()));
+    QCOMPARE(red.pixelColor(0, 0), QColor(Qt::red));
     QVERIFY(window.label->hasScaledContents());
     QVERIFY(window.label->text().isEmpty());
 
     window.textBrowser->clear();
+    QVERIFY(resetPeakMemory());
+    const qint64 kept = memoryKb("VmRSS");
+    const qint64 peak = memoryKb("VmHWM");
     window.tableWidget->selectRow(1);
+    // Whatever the picture, the window holds no more than the download did.
+    const qint64 peakGrowth = memoryKb("VmHWM") - peak;
+    const qint64 keptGrowth = memoryKb("VmRSS") - kept;
+    QVERIFY2(
+        peakGrowth < 48 * 1024 && keptGrowth < 16 * 1024,
+        qPrintable(QStringLiteral("peak +%1 KB, kept +%2 KB").arg(peakGrowth).arg(keptGrowth)));
 
     const QImage shown = window.label->pixmap(Qt::ReturnByValue).toImage();
+    const QString text = window.textBrowser->toPlainText();
+    if (outcome == QLatin1String("shown or stopped")) {
+        if (shown.isNull()) {
+            QCOMPARE(text, log);
+            return;
+        }
+        outcome = QStringLiteral("shown");
+        log.clear();
+    }
     if (outcome == QLatin1String("blank")) {
         QVERIFY(shown.isNull());
     } else {
@@ -720,7 +831,6 @@ void TestFetch::preview()
                      qAbs(pixel.blue() - expected.blue()) < 16,
                  qPrintable(pixel.name()));
     }
-    const QString text = window.textBrowser->toPlainText();
     if (log.isEmpty()) {
         QVERIFY2(text.isEmpty(), qPrintable(text));
     } else {

@@ -23,11 +23,13 @@ for p in libc6 libcurl4 libpsl5 libqt5widgets5 libqt5webenginewidgets5 libqt5svg
     grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || problem "Depends lacks $p"
 done
 
-[[ $(dpkg-deb -f "$deb" Recommends) == xdg-utils ]] || problem "Recommends is not xdg-utils"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == "xdg-utils, qt5-image-formats-plugins" ]] || problem "Recommends is $recommends"
 
 listing=$(dpkg-deb -c "$deb")
 mode_of() { awk -v f="./$1" '$6 == f { print $1 }' <<<"$listing"; }
-for f in usr/bin/varnick usr/libexec/varnick/varnick usr/libexec/varnick/varnick-notice; do
+for f in usr/bin/varnick usr/libexec/varnick/varnick usr/libexec/varnick/varnick-notice \
+    usr/libexec/varnick/varnick-picture; do
     [[ $(mode_of "$f") == -rwxr-xr-x ]] || problem "$f missing or not executable"
 done
 for f in usr/share/varnick/resouses/app.svg usr/share/varnick/resouses/0.svg \
