@@ -29,31 +29,8 @@ if [[ -z ${VARNICK_START_ISOLATED:-} ]]; then
 fi
 [[ $VARNICK_START_ISOLATED == namespace ]] && ip link set lo up
 
-t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-start.XXXXXX")
-pids=()
-xvfb=
-cleanup() {
-    for p in "${pids[@]}" $xvfb; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$t"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$t/display" 2>"$t/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ -s $t/display ]] && break
-    sleep 0.1
-done
-[[ -s $t/display ]] || fail "Xvfb did not start: $(cat "$t/xvfb.log")"
-DISPLAY=:$(tr -d '[:space:]' <"$t/display")
-export DISPLAY
+source "$source_dir/tests/support/xsession.sh"
+xsession_begin start
 
 # A copy of the scripts and icons, so that start.sh makes its run/ here; the
 # fake store and the CA script are the project's own.
@@ -73,26 +50,6 @@ new_home() {
     export HOME=$t/$1 XDG_RUNTIME_DIR=$t/$1-runtime
     mkdir -p "$HOME"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-}
-
-# window_of PID [SECONDS]: a visible window of the program's title (the main
-# window or a message box), waited for (60 s). A window that goes away while
-# xdotool looks at it ends that search with an X error: search again.
-window_of() {
-    local until=$((SECONDS + ${2:-60})) wid
-    while ((SECONDS < until)); do
-        wid=$(xdotool search --all --onlyvisible --pid "$1" --name "$title" 2>/dev/null | head -n1)
-        [[ -n $wid ]] && echo "$wid" && return
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.2
-    done
-}
-
-# is_main_window WID: the form is 1234 pixels wide, a message box far less.
-is_main_window() {
-    local WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    ((WIDTH >= 1000))
 }
 
 # close PID: the window goes and the program ends.

@@ -25,33 +25,10 @@ ip link set lo up
 # The folders the test makes are the users' own, whatever umask it got.
 umask 022
 
-t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-launcher.XXXXXX")
+source "$support/xsession.sh"
+xsession_begin launcher
 # The ordinary user reaches the package and its own folders.
 chmod 755 "$t"
-pids=()
-xvfb=
-cleanup() {
-    for p in "${pids[@]}" $xvfb; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$t"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$t/display" 2>"$t/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ -s $t/display ]] && break
-    sleep 0.1
-done
-[[ -s $t/display ]] || fail "Xvfb did not start: $(cat "$t/xvfb.log")"
-DISPLAY=:$(tr -d '[:space:]' <"$t/display")
-export DISPLAY
 
 dpkg-deb -x "$deb" "$t/root"
 launcher=$t/root/usr/bin/varnick
@@ -68,27 +45,6 @@ new_user() {
     mkdir -p "$HOME" "$t/$1/start"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     cd "$t/$1/start"
-}
-
-# window_of PID [SECONDS]: a visible window of the program's title (the main
-# window or a message box), waited for (60 s). A window that goes away while
-# xdotool looks at it ends that search with an X error (a program makes and
-# drops windows while it starts): search again.
-window_of() {
-    local until=$((SECONDS + ${2:-60})) wid
-    while ((SECONDS < until)); do
-        wid=$(timeout 10 xdotool search --all --onlyvisible --pid "$1" --name "$title" 2>/dev/null |
-            head -n1)
-        [[ -n $wid ]] && echo "$wid" && return
-        sleep 0.2
-    done
-}
-
-# is_main_window WID: the form is 1234 pixels wide, a message box far less.
-is_main_window() {
-    local WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    ((WIDTH >= 1000))
 }
 
 # answer_box PID ERRFILE EXPECTED CODE: PID shows a message box (its own or
