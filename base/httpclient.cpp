@@ -377,6 +377,13 @@ QString libraryText(CURLcode code, const char *detail)
     return QStringLiteral("%1, curl %2").arg(text).arg(static_cast<int>(code));
 }
 
+// Whether the call's own limits, not the network, ended it.
+bool endedByLimits(CURLcode code, const Transfer &transfer)
+{
+    return transfer.tooLarge || transfer.idleExpired || code == CURLE_FILESIZE_EXCEEDED ||
+           code == CURLE_OPERATION_TIMEDOUT || code == CURLE_TOO_MANY_REDIRECTS;
+}
+
 QString failure(CURLcode code, const char *detail, const Transfer &transfer,
                 const HttpRequest &request)
 {
@@ -572,6 +579,7 @@ void finish(CURLM *multi, Call *call, CURLcode code)
         response.error =
             failure(code, code == CURLE_ABORTED_BY_CALLBACK ? nullptr : call->errorText,
                     call->transfer, *call->request);
+        response.overLimit = endedByLimits(code, call->transfer);
         response.body.clear();
     } else {
         CURL *const h = call->easy.get();

@@ -15,7 +15,10 @@
 // calls from any thread; a dropped one is replaced and verified afresh.
 struct HttpResponse
 {
-    bool ok = false;    // false: no answer at all (see error)
+    bool ok = false; // false: no answer at all (see error)
+    // With ok false: the call's own limits ended it (body size, time, redirects),
+    // not the network or the server.
+    bool overLimit = false;
     QString error;      // why the request failed, for the log pane
     long status = 0;    // final status code of the redirect chain
     QByteArray body;    // body of the final response

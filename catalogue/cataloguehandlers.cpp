@@ -6,7 +6,6 @@
 #include "app/storeaddress.h"
 #include "app/storehosts.h"
 #include "base/httpclient.h"
-#include "base/messages.h"
 #include "catalogue/getproduct.h"
 #include "catalogue/messages.h"
 #include "catalogue/picturepreview.h"
@@ -24,15 +23,6 @@ namespace {
 // pictures are about 400 by 400 pixels and well under 1 MB; the preview shows
 // 222 by 222. Anything past these is refused, not decoded.
 constexpr HttpLimits pictureLimits{10000, 0, 0, 8 * 1024 * 1024};
-
-// A download that the program's own limits refused blanks the preview, as a
-// refused picture does: the last one belongs to another product. A failure of
-// the network leaves it.
-bool refusedByOwnLimits(const HttpResponse &response)
-{
-    return response.error == NetText::tooLarge(pictureLimits.maxBodyBytes) ||
-           response.error == NetText::timedOut() || response.error == NetText::tooManyRedirects();
-}
 
 } // namespace
 
@@ -109,7 +99,10 @@ void MainWindow::pic()
         HttpClient::get(StoreAddress::request(cell->text(), pictureLimits, nullptr));
     if (!response.ok) {
         printf(CatalogueMessages::pictureFailed(response.error));
-        if (refusedByOwnLimits(response))
+        // Refused by the program's own limits, it blanks the preview as a refused
+        // picture does: the last one belongs to another product. A failure of the
+        // network leaves it.
+        if (response.overLimit)
             label->setPixmap(QPixmap());
         return;
     }

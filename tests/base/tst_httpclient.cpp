@@ -481,35 +481,39 @@ void TestHttpClient::refusedRequestsFail_data()
     QTest::addColumn<QStringList>("reached");
     // The reason starts so; the rare ones go on with libcurl's own text.
     QTest::addColumn<QString>("reason");
+    // Ended by the call's own limits rather than by the network or the server.
+    QTest::addColumn<bool>("overLimit");
 
     QTest::newRow("certificate of an unknown CA")
         << QStringLiteral("{origin}/plain") << false << QByteArray() << QStringList()
-        << QStringLiteral("证书不受信任");
+        << QStringLiteral("证书不受信任") << false;
     QTest::newRow("plain http address")
         << QStringLiteral("http://{plain}/plain") << true << QByteArray() << QStringList()
-        << QStringLiteral("不支持的地址（");
+        << QStringLiteral("不支持的地址（") << false;
     QTest::newRow("redirect to plain http")
         << QStringLiteral("{origin}/to-http") << true << QByteArray()
-        << QStringList{QStringLiteral("/to-http")} << QStringLiteral("不支持的地址（");
+        << QStringList{QStringLiteral("/to-http")} << QStringLiteral("不支持的地址（") << false;
     QTest::newRow("endless redirects")
         << QStringLiteral("{origin}/loop") << true << QByteArray()
         << QStringList(QVector<QString>(11, QStringLiteral("/loop")).toList())
-        << QStringLiteral("重定向次数过多");
+        << QStringLiteral("重定向次数过多") << true;
     QTest::newRow("nothing listening")
         << QStringLiteral("https://127.0.0.1:1/plain") << true << QByteArray() << QStringList()
-        << QStringLiteral("无法连接");
+        << QStringLiteral("无法连接") << false;
     QTest::newRow("cookie that would start a header line")
         << QStringLiteral("{origin}/plain") << true << QByteArray("a=1\r\nX-Injected: 1")
-        << QStringList() << QStringLiteral("Cookie 中含有不能放进请求头的字符");
+        << QStringList() << QStringLiteral("Cookie 中含有不能放进请求头的字符") << false;
     // libcurl refuses the larger one outright and fails on the smaller one; neither
     // may go out as a request without cookies.
     QTest::newRow("cookie header just too long to send")
         << QStringLiteral("{origin}/plain") << true
         << QByteArray("a=") + QByteArray(HttpClient::maxCookieHeaderBytes - 1, 'v') << QStringList()
-        << QStringLiteral("Cookie 过长（%1 字节").arg(HttpClient::maxCookieHeaderBytes + 1);
-    QTest::newRow("10 MB cookie header") << QStringLiteral("{origin}/plain") << true
-                                         << QByteArray("a=") + QByteArray(10 * 1024 * 1024, 'v')
-                                         << QStringList() << QStringLiteral("Cookie 过长（");
+        << QStringLiteral("Cookie 过长（%1 字节").arg(HttpClient::maxCookieHeaderBytes + 1)
+        << false;
+    QTest::newRow("10 MB cookie header")
+        << QStringLiteral("{origin}/plain") << true
+        << QByteArray("a=") + QByteArray(10 * 1024 * 1024, 'v') << QStringList()
+        << QStringLiteral("Cookie 过长（") << false;
 }
 
 void TestHttpClient::refusedRequestsFail()
@@ -519,6 +523,7 @@ void TestHttpClient::refusedRequestsFail()
     QFETCH(QByteArray, cookieHeader);
     QFETCH(QStringList, reached);
     QFETCH(QString, reason);
+    QFETCH(bool, overLimit);
     // Anything that connects here went out without TLS.
     QTcpServer plain;
     QVERIFY(plain.listen(QHostAddress::LocalHost));
@@ -539,6 +544,7 @@ void TestHttpClient::refusedRequestsFail()
 
     QVERIFY(!response.ok);
     QVERIFY2(response.error.startsWith(reason), qPrintable(response.error));
+    QCOMPARE(response.overLimit, overLimit);
     QCOMPARE(response.failure(), response.error);
     QVERIFY(response.body.isEmpty());
     QCOMPARE(paths(FakeStore::requests()), reached);
@@ -586,6 +592,7 @@ void TestHttpClient::bodyIsCappedByItsLimit()
         QCOMPARE(response.body, QByteArray(limit, 'a'));
     } else {
         QCOMPARE(response.error, QStringLiteral("内容过大（超过 1 MB）"));
+        QVERIFY(response.overLimit);
         QVERIFY(response.body.isEmpty());
     }
 }
@@ -794,6 +801,7 @@ void TestHttpClient::hangingNameLookUpGivesWay()
 
     QVERIFY(!response.ok);
     QCOMPARE(response.error, byAbort ? NetText::cancelled() : NetText::timedOut());
+    QCOMPARE(response.overLimit, !byAbort);
     // Not held until the look-up gives up (30 s).
     QVERIFY2(took < 10000, qPrintable(QString::number(took)));
 }
