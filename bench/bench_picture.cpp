@@ -8,15 +8,13 @@
 // peak itself); kept_kb, what it holds afterwards beyond what it held before;
 // shown, 1 when the picture was; crashed, 1 when the decode ended the process.
 #include "catalogue/picturepreview.h"
+#include "tests/support/pictures.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 #include <QImageReader>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -47,39 +45,14 @@ QByteArray photo()
 const QHash<QString, QByteArray> &pictures()
 {
     static const QHash<QString, QByteArray> made = [] {
-        QHash<QString, QByteArray> all;
-        QTemporaryDir dir;
-        QProcess::execute(QStringLiteral("python3"),
-                          QStringList{QStringLiteral(VARNICK_PICTURES_PY), dir.path()} +
-                              hostileKinds);
-        for (const QString &kind : hostileKinds) {
-            QFile file(dir.filePath(kind + QStringLiteral(".bin")));
-            if (file.open(QIODevice::ReadOnly))
-                all.insert(kind, file.readAll());
-        }
+        QString problem;
+        QHash<QString, QByteArray> all = TestPictures::generate(hostileKinds, &problem);
+        if (!problem.isEmpty())
+            qWarning("the hostile pictures were not made: %s", qPrintable(problem));
         all.insert(QStringLiteral("photo-400"), photo());
         return all;
     }();
     return made;
-}
-
-qint64 memoryKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 const QSize shownSize(222, 222);
@@ -92,14 +65,14 @@ void BM_PicturePreview(benchmark::State &state, const QString &kind)
     qint64 kept = 0;
     bool shown = false;
     for (auto _ : state) {
-        resetPeakMemory();
-        const qint64 keptBefore = memoryKb("VmRSS");
-        const qint64 peakBefore = memoryKb("VmHWM");
+        TestPictures::resetPeakMemory();
+        const qint64 keptBefore = TestPictures::memoryKb("VmRSS");
+        const qint64 peakBefore = TestPictures::memoryKb("VmHWM");
         const PicturePreview::Shown result = PicturePreview::decode(helper, bytes, shownSize);
         shown = !result.image.isNull();
         benchmark::DoNotOptimize(result);
-        peak = qMax(peak, memoryKb("VmHWM") - peakBefore);
-        kept = memoryKb("VmRSS") - keptBefore;
+        peak = qMax(peak, TestPictures::memoryKb("VmHWM") - peakBefore);
+        kept = TestPictures::memoryKb("VmRSS") - keptBefore;
     }
     state.counters["peak_kb"] = static_cast<double>(peak);
     state.counters["kept_kb"] = static_cast<double>(kept);
@@ -140,9 +113,9 @@ void BM_PictureInProcess(benchmark::State &state, const QString &kind, const cha
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(ends[0]);
-            const qint64 before = memoryKb("VmRSS");
+            const qint64 before = TestPictures::memoryKb("VmRSS");
             const bool decoded = decodeInProcess(bytes, format);
-            const qint64 result[] = {decoded, before, memoryKb("VmRSS")};
+            const qint64 result[] = {decoded, before, TestPictures::memoryKb("VmRSS")};
             (void)!::write(ends[1], result, sizeof result);
             ::_exit(0);
         }

@@ -8,6 +8,7 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
+#include "tests/support/pictures.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -23,12 +24,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -113,48 +112,6 @@ bool writeLocal(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The pictures that pictures.py makes, by kind; what went wrong in problem.
-QHash<QString, QByteArray> generatedPictures(const QStringList &kinds, QString *problem)
-{
-    QHash<QString, QByteArray> pictures;
-    QTemporaryDir dir;
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 QStringList{QStringLiteral(VARNICK_PICTURES_PY), dir.path()} + kinds);
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit ||
-        python.exitCode() != 0) {
-        *problem = python.errorString() + QLatin1Char(' ') +
-                   QString::fromLocal8Bit(python.readAllStandardError());
-        return pictures;
-    }
-    for (const QString &kind : kinds) {
-        QFile file(dir.filePath(kind + QStringLiteral(".bin")));
-        if (file.open(QIODevice::ReadOnly))
-            pictures.insert(kind, file.readAll());
-    }
-    return pictures;
-}
-
-// The process's memory in KB as /proc/self/status gives it: "VmRSS" now,
-// "VmHWM" at its peak since resetPeakMemory().
-qint64 memoryKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 ProductRow pictureRow(const QString &name, const QString &address)
@@ -709,9 +666,9 @@ void TestFetch::preview_data()
     // window, which waits for it a fixed time at most.
     QString problem;
     const QHash<QString, QByteArray> generated =
-        generatedPictures({QStringLiteral("ztxt-bomb"), QStringLiteral("jpeg-scans"),
-                           QStringLiteral("png16-4096"), QStringLiteral("png8-4096")},
-                          &problem);
+        TestPictures::generate({QStringLiteral("ztxt-bomb"), QStringLiteral("jpeg-scans"),
+                                QStringLiteral("png16-4096"), QStringLiteral("png8-4096")},
+                               &problem);
     QVERIFY2(generated.size() == 4, qPrintable(QStringLiteral("pictures.py: ") + problem));
     const QString stopped = CatalogueMessages::pictureStopped(PicturePreview::waitMs);
     // Reading the size alone inflates every text chunk: gigabytes in all.
@@ -798,13 +755,13 @@ void TestFetch::preview()
     QVERIFY(window.label->text().isEmpty());
 
     window.textBrowser->clear();
-    QVERIFY(resetPeakMemory());
-    const qint64 kept = memoryKb("VmRSS");
-    const qint64 peak = memoryKb("VmHWM");
+    QVERIFY(TestPictures::resetPeakMemory());
+    const qint64 kept = TestPictures::memoryKb("VmRSS");
+    const qint64 peak = TestPictures::memoryKb("VmHWM");
     window.tableWidget->selectRow(1);
     // Whatever the picture, the window holds no more than the download did.
-    const qint64 peakGrowth = memoryKb("VmHWM") - peak;
-    const qint64 keptGrowth = memoryKb("VmRSS") - kept;
+    const qint64 peakGrowth = TestPictures::memoryKb("VmHWM") - peak;
+    const qint64 keptGrowth = TestPictures::memoryKb("VmRSS") - kept;
     QVERIFY2(
         peakGrowth < 48 * 1024 && keptGrowth < 16 * 1024,
         qPrintable(QStringLiteral("peak +%1 KB, kept +%2 KB").arg(peakGrowth).arg(keptGrowth)));
