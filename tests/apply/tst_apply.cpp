@@ -256,7 +256,7 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
     window.textBrowser->clear();
     window.apply(QStringLiteral("1"), QStringLiteral("x"));
     const auto failures = [&] {
-        const QStringList lines = window.textBrowser->toPlainText().split(QLatin1Char('\n'));
+        const QStringList lines = GuiTest::logLines(window);
         return std::count_if(lines.begin(), lines.end(),
                              [&](const QString &line) { return line.startsWith(failed); });
     };
