@@ -3,7 +3,7 @@
 // on screen. Arguments pick the text: 0 one-character lines (most lines),
 // 1 lines of 1024 Chinese characters, 2 lines of 1024 letters without a blank
 // (wrapped anywhere), 3 short words with blanks.
-#include "settings/formsettings.h"
+#include "settings/configfile.h"
 
 #include <QApplication>
 #include <QFont>

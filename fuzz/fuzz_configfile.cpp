@@ -8,7 +8,7 @@
 // is read of the file.
 #include "base/localfile.h"
 #include "fuzzcheck.h"
-#include "settings/formsettings.h"
+#include "settings/configfile.h"
 #include "tests/support/formsettingstext.h"
 
 #include <QSet>

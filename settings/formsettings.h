@@ -2,7 +2,6 @@
 
 #include "app/categories.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -22,40 +21,3 @@ struct FormSettings
 
     bool operator==(const FormSettings &o) const;
 };
-
-namespace ConfigFile {
-
-inline const QString fileName()
-{
-    return QStringLiteral("config.ini");
-}
-
-// The exact written form; eol is the platform's line end.
-QByteArray render(const FormSettings &settings, const QByteArray &eol);
-
-// What a keyword box holds, in characters: one keyword, and the whole box.
-// Laying out more in the narrow box would hold up the window's start; with them
-// the file stays below LocalFile::configLimit, so that it is always read back.
-constexpr int keywordLimit = 1024;
-constexpr int keywordBoxLimit = 40000;
-
-// The keywords that fitKeywords left out.
-struct DroppedKeywords
-{
-    int tooLong = 0; // longer than keywordLimit
-    int pastBox = 0; // ending past keywordBoxLimit
-};
-
-// Fits a keyword box's text (lines separated by '\n') to the limits. A keyword
-// is what the file reads back as one: a line's text between commas. Keywords
-// are kept or left out whole: a longer one goes, with a comma beside it or, if
-// it was all of its line, with that line; then the keywords that would end
-// past keywordBoxLimit go. True when anything was left out.
-bool fitKeywords(QString *text, DroppedKeywords *dropped = nullptr);
-
-// Reads config.ini's content. Every value that is missing or of the wrong form
-// takes the form's initial state; *error is empty when all were read, else
-// says why not (the first problem met).
-FormSettings parse(const QByteArray &content, QString *error);
-
-} // namespace ConfigFile

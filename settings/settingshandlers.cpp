@@ -3,7 +3,7 @@
 #include "app/main.h"
 
 #include "base/localfile.h"
-#include "settings/formsettings.h"
+#include "settings/configfile.h"
 #include "settings/messages.h"
 
 #include <QButtonGroup>

@@ -1,5 +1,5 @@
 #include "base/localfile.h"
-#include "settings/formsettings.h"
+#include "settings/configfile.h"
 #include "tests/support/formsettingstext.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 #include "app/main.h"
 #include "base/localfile.h"
 #include "catalogue/productlist.h"
-#include "settings/formsettings.h"
+#include "settings/configfile.h"
 #include "tests/support/smallfilesystem.h"
 
 #include <QButtonGroup>
