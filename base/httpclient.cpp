@@ -1,14 +1,13 @@
 #include "base/httpclient.h"
 
 #include "base/messages.h"
+#include "base/openedlibraries.h"
 #include "base/utf8.h"
 
 #include <QList>
 #include <QVector>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
-#include <libpsl.h>
 
 #include <algorithm>
 #include <array>
@@ -22,89 +21,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using OpenedLibraries::curl;
+using OpenedLibraries::psl;
 
 // How often a waiting transfer looks at the abort flag and the idle limit.
 constexpr int abortPollMs = 100;
 constexpr long maxRedirects = 10;
 // Debian's OpenSSL reads the system roots from this hashed directory.
 const char *const fallbackCaPath = "/etc/ssl/certs";
-
-// libcurl and the TLS libraries under it, some twenty shared objects, are
-// loaded with the first request, not at start: the sign-in page needs none of
-// them, and loading them took about 20 ms and 4 MB before the window showed.
-struct CurlLibrary
-{
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&::curl_multi_init) multi_init = nullptr;
-    decltype(&::curl_multi_perform) multi_perform = nullptr;
-    decltype(&::curl_multi_poll) multi_poll = nullptr;
-    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
-    decltype(&::curl_share_init) share_init = nullptr;
-    decltype(&::curl_share_setopt) share_setopt = nullptr;
-    decltype(&::curl_url) url = nullptr;
-    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
-    decltype(&::curl_url_get) url_get = nullptr;
-    decltype(&::curl_url_set) url_set = nullptr;
-    decltype(&::curl_free) free = nullptr;
-    bool loaded = false;
-    QByteArray problem; // why it could not be loaded
-};
-
-template <typename Function> bool resolve(void *handle, const char *name, Function *function)
-{
-    void *const symbol = dlsym(handle, name);
-    static_assert(sizeof symbol == sizeof *function, "function and object pointers differ");
-    std::memcpy(function, &symbol, sizeof symbol);
-    return symbol != nullptr;
-}
-
-const CurlLibrary &curl()
-{
-    static const CurlLibrary loaded = [] {
-        CurlLibrary library;
-        void *const handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            library.problem = dlerror();
-            return library;
-        }
-        library.loaded =
-            resolve(handle, "curl_global_init", &library.global_init) &&
-            resolve(handle, "curl_easy_cleanup", &library.easy_cleanup) &&
-            resolve(handle, "curl_easy_getinfo", &library.easy_getinfo) &&
-            resolve(handle, "curl_easy_init", &library.easy_init) &&
-            resolve(handle, "curl_easy_setopt", &library.easy_setopt) &&
-            resolve(handle, "curl_easy_strerror", &library.easy_strerror) &&
-            resolve(handle, "curl_multi_add_handle", &library.multi_add_handle) &&
-            resolve(handle, "curl_multi_info_read", &library.multi_info_read) &&
-            resolve(handle, "curl_multi_init", &library.multi_init) &&
-            resolve(handle, "curl_multi_perform", &library.multi_perform) &&
-            resolve(handle, "curl_multi_poll", &library.multi_poll) &&
-            resolve(handle, "curl_multi_remove_handle", &library.multi_remove_handle) &&
-            resolve(handle, "curl_multi_setopt", &library.multi_setopt) &&
-            resolve(handle, "curl_share_init", &library.share_init) &&
-            resolve(handle, "curl_share_setopt", &library.share_setopt) &&
-            resolve(handle, "curl_url", &library.url) &&
-            resolve(handle, "curl_url_cleanup", &library.url_cleanup) &&
-            resolve(handle, "curl_url_get", &library.url_get) &&
-            resolve(handle, "curl_url_set", &library.url_set) &&
-            resolve(handle, "curl_free", &library.free);
-        if (!library.loaded) {
-            library.problem = QByteArrayLiteral("libcurl.so.4 lacks a function");
-            return library;
-        }
-        library.global_init(CURL_GLOBAL_DEFAULT);
-        return library;
-    }();
-    return loaded;
-}
 
 struct EasyDeleter
 {
@@ -263,31 +187,6 @@ bool isIpAddress(const QString &name)
     bool numeric = false;
     last.toInt(&numeric);
     return numeric || name.startsWith(QLatin1Char('['));
-}
-
-// libpsl, which libcurl itself depends on, opened with the first cookie
-// decision like libcurl.
-struct PslLibrary
-{
-    decltype(&::psl_is_public_suffix2) is_public_suffix2 = nullptr;
-    const psl_ctx_t *list = nullptr;
-};
-
-const PslLibrary &psl()
-{
-    static const PslLibrary loaded = [] {
-        PslLibrary library;
-        void *const handle = dlopen("libpsl.so.5", RTLD_NOW | RTLD_LOCAL);
-        decltype(&::psl_latest) latest = nullptr;
-        if (!handle || !resolve(handle, "psl_latest", &latest) ||
-            !resolve(handle, "psl_is_public_suffix2", &library.is_public_suffix2))
-            return library;
-        // The newer of the list built into libpsl and Debian's publicsuffix
-        // package; kept for the program's life.
-        library.list = latest(nullptr);
-        return library;
-    }();
-    return loaded;
 }
 
 // Whether cookies for `domain` would reach sites of other owners: a public
