@@ -4,6 +4,7 @@
 #include "app/storeaddress.h"
 #include "apply/applyproduct.h"
 #include "login/mywebengineview.h"
+#include "tests/support/catalogue.h"
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
 
@@ -125,11 +126,8 @@ void waitForClicks(int count)
     QTest::qWait(1500);
 }
 
-ProductRow row(const QString &name, const QString &id, int price)
-{
-    return ProductRow(name, Price::fromInteger(QString::number(price)), QString(), QString(),
-                      QStringLiteral("https://127.0.0.1:1/none.png"), id);
-}
+// Rows whose picture nobody answers for.
+const QString noPicture = QStringLiteral("https://127.0.0.1:1/none.png");
 
 } // namespace
 
@@ -373,9 +371,12 @@ void TestApply::rowMenu()
     MainWindow window;
     window.show();
     waitForSignIn(window);
-    window.filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("100"), 3),
-                              row(QStringLiteral("乙"), QStringLiteral("200"), 2),
-                              row(QStringLiteral("丙"), QStringLiteral("300"), 1)};
+    window.filtrated_items = {TestCatalogue::row(QStringLiteral("甲"), QStringLiteral("3"),
+                                                 noPicture, QStringLiteral("100")),
+                              TestCatalogue::row(QStringLiteral("乙"), QStringLiteral("2"),
+                                                 noPicture, QStringLiteral("200")),
+                              TestCatalogue::row(QStringLiteral("丙"), QStringLiteral("1"),
+                                                 noPicture, QStringLiteral("300"))};
     window.display();
     window.tableWidget->setCurrentCell(1, 0);
     window.textBrowser->clear();
@@ -443,9 +444,12 @@ void TestApply::batchAppliesWorkingListInOrder()
     window.show();
     waitForSignIn(window);
     window.batchPause = std::chrono::milliseconds(300);
-    window.filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("1"), 3),
-                              row(QStringLiteral("乙"), QStringLiteral("2"), 2),
-                              row(QStringLiteral("丙"), QStringLiteral("3"), 1)};
+    window.filtrated_items = {TestCatalogue::row(QStringLiteral("甲"), QStringLiteral("3"),
+                                                 noPicture, QStringLiteral("1")),
+                              TestCatalogue::row(QStringLiteral("乙"), QStringLiteral("2"),
+                                                 noPicture, QStringLiteral("2")),
+                              TestCatalogue::row(QStringLiteral("丙"), QStringLiteral("1"),
+                                                 noPicture, QStringLiteral("3"))};
     window.display();
     window.tableWidget->removeRow(1); // still applied for
     window.textBrowser->clear();
@@ -487,11 +491,16 @@ void TestApply::pageDialogsNeitherOpenNorHoldTheBatch()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     waitForSignIn(window);
     window.batchPause = std::chrono::milliseconds(2500);
-    window.filtrated_items = {row(QStringLiteral("离开"), QStringLiteral("1"), 5),
-                              row(QStringLiteral("提示"), QStringLiteral("2"), 4),
-                              row(QStringLiteral("确认"), QStringLiteral("3"), 3),
-                              row(QStringLiteral("输入"), QStringLiteral("4"), 2),
-                              row(QStringLiteral("普通"), QStringLiteral("5"), 1)};
+    window.filtrated_items = {TestCatalogue::row(QStringLiteral("离开"), QStringLiteral("5"),
+                                                 noPicture, QStringLiteral("1")),
+                              TestCatalogue::row(QStringLiteral("提示"), QStringLiteral("4"),
+                                                 noPicture, QStringLiteral("2")),
+                              TestCatalogue::row(QStringLiteral("确认"), QStringLiteral("3"),
+                                                 noPicture, QStringLiteral("3")),
+                              TestCatalogue::row(QStringLiteral("输入"), QStringLiteral("2"),
+                                                 noPicture, QStringLiteral("4")),
+                              TestCatalogue::row(QStringLiteral("普通"), QStringLiteral("1"),
+                                                 noPicture, QStringLiteral("5"))};
     window.textBrowser->clear();
 
     // Any box that comes is noted and closed, so that the test goes on to fail.
@@ -555,8 +564,10 @@ void TestApply::closingTheWindowDuringBatchEndsTheProgram()
 {
     MainWindow window;
     window.show();
-    window.filtrated_items = {row(QStringLiteral("甲"), QStringLiteral("1"), 3),
-                              row(QStringLiteral("乙"), QStringLiteral("2"), 2)};
+    window.filtrated_items = {TestCatalogue::row(QStringLiteral("甲"), QStringLiteral("3"),
+                                                 noPicture, QStringLiteral("1")),
+                              TestCatalogue::row(QStringLiteral("乙"), QStringLiteral("2"),
+                                                 noPicture, QStringLiteral("2"))};
     window.pushButton_4->click(); // the real 10-second pause
     QTRY_VERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("开始申请：甲")));
 

@@ -114,12 +114,6 @@ bool writeLocal(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-ProductRow pictureRow(const QString &name, const QString &address)
-{
-    return ProductRow(name, Price::fromInteger(QStringLiteral("1")), QString(), QString(), address,
-                      QStringLiteral("1"));
-}
-
 } // namespace
 
 void TestFetch::init()
@@ -439,9 +433,12 @@ void TestFetch::repeatedFetchAndPicturesOpenNoConnection()
     QVERIFY2(again.size() > 0 && (again - opened).isEmpty(), "a repeated fetch made a connection");
 
     // The pictures, on this thread, go on the connections that the fetch left open.
-    window.filtrated_items = {
-        pictureRow(QStringLiteral("红"), FakeStore::origin() + QStringLiteral("/red.png")),
-        pictureRow(QStringLiteral("绿"), FakeStore::origin() + QStringLiteral("/green.png"))};
+    window.filtrated_items = {TestCatalogue::row(QStringLiteral("红"), QStringLiteral("1"),
+                                                 FakeStore::origin() + QStringLiteral("/red.png"),
+                                                 QStringLiteral("1")),
+                              TestCatalogue::row(QStringLiteral("绿"), QStringLiteral("1"),
+                                                 FakeStore::origin() + QStringLiteral("/green.png"),
+                                                 QStringLiteral("1"))};
     window.display();
     window.tableWidget->selectRow(0);
     QCOMPARE(window.label->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::red));
@@ -743,9 +740,12 @@ void TestFetch::preview()
     MainWindow window;
     QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
     window.filtrated_items = {
-        pictureRow(QStringLiteral("红"), FakeStore::origin() + QStringLiteral("/red.png")),
-        pictureRow(QStringLiteral("试"),
-                   address.isEmpty() ? FakeStore::origin() + QStringLiteral("/pic") : address)};
+        TestCatalogue::row(QStringLiteral("红"), QStringLiteral("1"),
+                           FakeStore::origin() + QStringLiteral("/red.png"), QStringLiteral("1")),
+        TestCatalogue::row(QStringLiteral("试"), QStringLiteral("1"),
+                           address.isEmpty() ? FakeStore::origin() + QStringLiteral("/pic")
+                                             : address,
+                           QStringLiteral("1"))};
     window.display();
     window.tableWidget->selectRow(0);
     const QImage red = window.label->pixmap(Qt::ReturnByValue).toImage();

@@ -25,15 +25,6 @@ private Q_SLOTS:
 
 namespace {
 
-// Rows named by the texts; prices are given separately where they matter.
-ProductRows rowsNamed(const QStringList &rowNames)
-{
-    ProductRows rows;
-    for (const QString &name : rowNames)
-        rows.append(ProductRow(name, Price(), QString(), QString(), QString(), QString()));
-    return rows;
-}
-
 using TestCatalogue::names;
 
 } // namespace
@@ -97,13 +88,13 @@ void TestProductList::keepsRowsPerKeyword()
     QFETCH(QString, keywordText);
     QFETCH(QStringList, kept);
 
-    const ProductRows delivered = rowsNamed(rows);
+    const ProductRows delivered = TestCatalogue::rows(rows);
     const QStringList keywords = ProductList::keywords(keywordText);
     QCOMPARE(names(ProductList::keepMatching(delivered, keywords)), kept);
     QCOMPARE(names(delivered), rows);
 
     // A list handed over gives the same list: a row kept twice is copied, then moved.
-    QCOMPARE(names(ProductList::keepMatching(rowsNamed(rows), keywords)), kept);
+    QCOMPARE(names(ProductList::keepMatching(TestCatalogue::rows(rows), keywords)), kept);
     // Handed a list that is shared, it leaves the other owner's rows alone.
     ProductRows shared = delivered;
     QCOMPARE(names(ProductList::keepMatching(std::move(shared), keywords)), kept);
@@ -138,13 +129,13 @@ void TestProductList::dropsRowsWithAnyKeyword()
     QFETCH(QString, keywordText);
     QFETCH(QStringList, kept);
 
-    const ProductRows delivered = rowsNamed(rows);
+    const ProductRows delivered = TestCatalogue::rows(rows);
     const QStringList keywords = ProductList::keywords(keywordText);
     QCOMPARE(names(ProductList::dropMatching(delivered, keywords)), kept);
     QCOMPARE(names(delivered), rows);
 
     // A list handed over is filtered in place to the same list.
-    QCOMPARE(names(ProductList::dropMatching(rowsNamed(rows), keywords)), kept);
+    QCOMPARE(names(ProductList::dropMatching(TestCatalogue::rows(rows), keywords)), kept);
 }
 
 void TestProductList::sortsByPriceStably_data()

@@ -19,17 +19,6 @@ namespace {
 using TestCatalogue::names;
 using TestCatalogue::offered;
 
-ProductRows rowsPriced(const QStringList &rowNames, const QStringList &prices)
-{
-    ProductRows rows;
-    for (int i = 0; i < rowNames.size(); ++i) {
-        Price price;
-        Price::parse(prices.at(i), &price);
-        rows.append(ProductRow(rowNames.at(i), price, QString(), QString(), QString(), QString()));
-    }
-    return rows;
-}
-
 } // namespace
 
 void TestWorkingList::joinsReadableBodiesInOrder()
@@ -86,7 +75,7 @@ void TestWorkingList::filtersThenSorts()
     QFETCH(int, sortId);
     QFETCH(QStringList, expected);
 
-    const ProductRows delivered = rowsPriced(
+    const ProductRows delivered = TestCatalogue::rows(
         {QStringLiteral("A1B"), QStringLiteral("B1"), QStringLiteral("A2"), QStringLiteral("C")},
         {QStringLiteral("9"), QStringLiteral("4.5"), QStringLiteral("1"), QStringLiteral("9.0")});
     FormSettings settings;

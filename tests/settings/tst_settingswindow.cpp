@@ -3,6 +3,7 @@
 #include "base/localfile.h"
 #include "catalogue/productlist.h"
 #include "settings/configfile.h"
+#include "tests/support/catalogue.h"
 #include "tests/support/smallfilesystem.h"
 
 #include <QButtonGroup>
@@ -480,8 +481,7 @@ void TestSettingsWindow::windowFileAndFilterShareTheFormValues()
     QCOMPARE(window.choose_stata(), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
 
     auto row = [](const char *name, const char *price) {
-        return ProductRow(QString::fromUtf8(name), Price::fromInteger(QString::fromLatin1(price)),
-                          QString(), QString(), QString(), QString());
+        return TestCatalogue::row(QString::fromUtf8(name), QString::fromLatin1(price));
     };
     const ProductRows delivered = {row("手机壳", "30"), row("耳机", "99"), row("耳机膜", "5"),
                                    row("充电器", "20"), row("钢化壳", "10")};

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "catalogue/fetchedrows.h"
+#include "catalogue/price.h"
+#include "catalogue/productrow.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-// Category answers and product objects as the store writes them, and what the
-// tests read back, for tests and benchmarks alike.
+// Category answers and product objects as the store writes them, rows made
+// for tests, and what the tests read back, for tests and benchmarks alike.
 namespace TestCatalogue {
 
 // One product object. Member values are JSON texts as written; the `extra`
@@ -78,6 +80,26 @@ inline QString categoryBody(const QStringList &products)
         (QLatin1Char('[') + products.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8();
     const QByteArray body = answerWith(list);
     return QString::fromUtf8(body.constData(), body.size());
+}
+
+// One row with the values a test cares about and the others empty; the price
+// is a decimal text as the store writes it, none when empty.
+inline ProductRow row(const QString &name, const QString &price = QString(),
+                      const QString &picture = QString(), const QString &id = QString())
+{
+    Price value;
+    if (!price.isEmpty())
+        Price::parse(price, &value);
+    return ProductRow(name, value, QString(), QString(), picture, id);
+}
+
+// Rows with these names and, where given, these prices.
+inline ProductRows rows(const QStringList &names, const QStringList &prices = QStringList())
+{
+    ProductRows result;
+    for (int i = 0; i < names.size(); ++i)
+        result.append(row(names.at(i), prices.value(i)));
+    return result;
 }
 
 inline QStringList names(const ProductRows &rows)
