@@ -80,30 +80,15 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 # The store's log of requests holds those of the last demo.
-rm -f "$store/port" "$store/requests.log"
-python3 "$support/fakestore.py" --demo --cert "$base/ca/server.pem" --key "$base/ca/server.key" \
-    --dir "$store" --port-file "$store/port" &
-store_pid=$!
-for _ in $(seq 300); do
-    [ -s "$store/port" ] && break
-    kill -0 "$store_pid" 2>/dev/null || {
-        echo "start.sh: the demo store did not start" >&2
-        exit 1
-    }
-    sleep 0.1
-done
-[ -s "$store/port" ] || {
-    echo "start.sh: the demo store did not start within 30 s" >&2
+rm -f "$store/requests.log"
+source "$support/fakestore.sh"
+fakestore_start "$base/ca" "$store" 30 --demo || {
+    echo "start.sh: the demo store did not start" >&2
     exit 1
 }
-host=127.0.0.1:$(tr -d '[:space:]' <"$store/port")
-{
-    echo "[store]"
-    for name in signin auth home order trial mobile; do
-        echo "${name}_host=$host"
-    done
-    echo "ca_file=$base/ca/ca.pem"
-} >"$work/store.ini"
+store_pid=$fakestore_pid
+host=127.0.0.1:$fakestore_port
+store_ini "$host" "$base/ca/ca.pem" >"$work/store.ini"
 cp -r "$root/resouses" "$work/"
 echo "start.sh: demo store on https://$host (files in $base)"
 

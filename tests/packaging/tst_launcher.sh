@@ -26,6 +26,7 @@ ip link set lo up
 umask 022
 
 source "$support/xsession.sh"
+source "$support/fakestore.sh"
 xsession_begin launcher
 # The ordinary user reaches the package and its own folders.
 chmod 755 "$t"
@@ -189,22 +190,9 @@ umount -l "$t/readonly/folder"
 new_user browser
 dir=$HOME/.local/share/varnick
 mkdir -p "$dir" "$t/store" "$t/bin"
-python3 "$support/fakestore.py" --cert "$ca_dir/server.pem" --key "$ca_dir/server.key" \
-    --dir "$t/store" --port-file "$t/store/port" &
-pids+=("$!")
-for _ in $(seq 100); do
-    [[ -s $t/store/port ]] && break
-    sleep 0.1
-done
-[[ -s $t/store/port ]] || fail "the fake store did not start"
-store=127.0.0.1:$(tr -d '[:space:]' <"$t/store/port")
-{
-    echo "[store]"
-    for host in signin auth home order trial mobile; do
-        echo "${host}_host=$store"
-    done
-    echo "ca_file=$ca_dir/ca.pem"
-} >"$dir/store.ini"
+fakestore_start "$ca_dir" "$t/store" 10 || fail "the fake store did not start"
+pids+=("$fakestore_pid")
+store_ini "127.0.0.1:$fakestore_port" "$ca_dir/ca.pem" >"$dir/store.ini"
 # Only the first category box, 数码家电 (code 3), ticked.
 printf '%s\n' '[保留]' '关键词 = ' '开关 = 0' '' '[排除]' '关键词 = ' '开关 = 0' '' \
     '[排序]' '方式 = -2' '' '[分类]' '选择 = [2, 0, 0, 0]' '' >"$dir/config.ini"

@@ -55,36 +55,12 @@ certutil -A -d "sql:$HOME/.pki/nssdb" -t "C,," -n test-ca -i "$ca_dir/ca.pem"
 
 cp -r "$resouses_dir" "$sandbox/work/resouses"
 
-port_file=$sandbox/store/port
-python3 "$support_dir/fakestore.py" --cert "$ca_dir/server.pem" --key "$ca_dir/server.key" \
-    --dir "$sandbox/store" --port-file "$port_file" --second-port-file "$port_file.2" &
-store_pid=$!
-
-for _ in $(seq 100); do
-    [[ -s $port_file ]] && break
-    if ! kill -0 "$store_pid" 2>/dev/null; then
-        echo "the fake store did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-if [[ ! -s $port_file ]]; then
-    echo "the fake store did not report its port within 10 s" >&2
-    exit 1
-fi
-port=$(tr -d '[:space:]' <"$port_file")
-second_port=$(tr -d '[:space:]' <"$port_file.2")
-
-cat >"$sandbox/work/store.ini" <<EOF
-[store]
-signin_host=127.0.0.1:$port
-auth_host=127.0.0.1:$port
-home_host=127.0.0.1:$port
-order_host=127.0.0.1:$port
-trial_host=127.0.0.1:$port
-mobile_host=127.0.0.1:$port
-ca_file=$ca_dir/ca.pem
-EOF
+source "$support_dir/fakestore.sh"
+fakestore_start "$ca_dir" "$sandbox/store" 10 --second-port-file "$sandbox/store/port.2" || exit 1
+store_pid=$fakestore_pid
+port=$fakestore_port
+second_port=$(tr -d '[:space:]' <"$sandbox/store/port.2")
+store_ini "127.0.0.1:$port" "$ca_dir/ca.pem" >"$sandbox/work/store.ini"
 
 export FAKESTORE_DIR=$sandbox/store
 export FAKESTORE_PORT=$port
