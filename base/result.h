@@ -15,27 +15,28 @@
 
 // A reason handed to Expected; made by failed(). A tag of its own, so that a
 // call whose value and reason are both texts cannot mistake one for the other.
-template <typename E>
-struct Unexpected
+template <typename E> struct Unexpected
 {
     E reason;
 };
 
-template <typename E>
-Unexpected<std::decay_t<E>> failed(E &&reason)
+template <typename E> Unexpected<std::decay_t<E>> failed(E &&reason)
 {
     return {std::forward<E>(reason)};
 }
 
 // A value, or the reason why there is none: a text by default, or a small
 // struct when callers tell reasons apart.
-template <typename T, typename E = QString>
-class [[nodiscard]] Expected
+template <typename T, typename E = QString> class [[nodiscard]] Expected
 {
 public:
-    Expected(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
+    Expected(T value)
+        : m_state(std::in_place_index<0>, std::move(value))
+    {
+    }
     template <typename F>
-    Expected(Unexpected<F> failure) : m_state(std::in_place_index<1>, E(std::move(failure.reason)))
+    Expected(Unexpected<F> failure)
+        : m_state(std::in_place_index<1>, E(std::move(failure.reason)))
     {
     }
 
@@ -56,13 +57,13 @@ private:
 };
 
 // What succeeds with nothing to give, or fails with a reason.
-template <typename E>
-class [[nodiscard]] Expected<void, E>
+template <typename E> class [[nodiscard]] Expected<void, E>
 {
 public:
     Expected() = default;
     template <typename F>
-    Expected(Unexpected<F> failure) : m_reason(E(std::move(failure.reason)))
+    Expected(Unexpected<F> failure)
+        : m_reason(E(std::move(failure.reason)))
     {
     }
 
@@ -78,8 +79,7 @@ private:
 // What a file gave: value always holds something usable (the defaults for
 // whatever could not be read), problems says in words what could not be used;
 // empty when everything was.
-template <typename T>
-struct Loaded
+template <typename T> struct Loaded
 {
     T value;
     QString problems;
