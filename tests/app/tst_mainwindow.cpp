@@ -4,6 +4,7 @@
 #include "app/storeaddress.h"
 #include "login/mywebengineview.h"
 #include "tests/support/smallfilesystem.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,7 +32,7 @@
 
 #include <sys/mount.h>
 
-class TestMainWindow : public QObject
+class TestMainWindow : public WindowFixture
 {
     Q_OBJECT
 
@@ -133,7 +134,7 @@ void TestMainWindow::form()
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     auto *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
@@ -144,7 +145,7 @@ void TestMainWindow::form()
 
 void TestMainWindow::creationOrderIsFocusOrder()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QStringList expected;
     for (const char *name : creationOrder)
         expected << QString::fromLatin1(name);
@@ -158,7 +159,7 @@ void TestMainWindow::creationOrderIsFocusOrder()
 
 void TestMainWindow::buttonGroupIds()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(window.buttonGroup->parent(), &window);
     QCOMPARE(window.buttonGroup->id(window.radioButton), -2);
     QCOMPARE(window.buttonGroup->id(window.radioButton_2), -3);
@@ -168,7 +169,7 @@ void TestMainWindow::buttonGroupIds()
 
 void TestMainWindow::windowAndTable()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Varnick Beta 1.2"));
     QCOMPARE(window.size(), QSize(1234, 600));
@@ -211,7 +212,7 @@ void TestMainWindow::windowAndTable()
 
 void TestMainWindow::toolBar()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QToolBar *bar = window.toolBar;
     QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
     QVERIFY(!bar->isMovable());
@@ -245,7 +246,7 @@ void TestMainWindow::printfParagraphs()
 {
     QFETCH(QStringList, messages);
     QFETCH(QStringList, paragraphs);
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textBrowser->clear();
     for (const QString &m : messages)
         window.printf(m);
@@ -257,7 +258,7 @@ void TestMainWindow::printfParagraphs()
 
 void TestMainWindow::printfShowsMarkupAsText()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textBrowser->clear();
     const QString title = QStringLiteral("<b>耳机</b> <a href=\"file:///etc/passwd\">x</a>");
     window.printf(title);
@@ -266,7 +267,7 @@ void TestMainWindow::printfShowsMarkupAsText()
 
 void TestMainWindow::signInPageLoadsInView()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QVERIFY(window.web);
     QCOMPARE(window.web->parentWidget(), window.groupBox_5);
     QCOMPARE(window.web->geometry(), QRect(10, 35, 320, 500));
@@ -299,7 +300,7 @@ void TestMainWindow::readOnlyFolderIsSaidOnce()
              0);
     QVERIFY(QDir::setCurrent(folder.path()));
     const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(window.textBrowser->toPlainText(),
              QStringLiteral("文件夹 %1 不可写入（文件系统为只读），设置和 cookie 都不会保存。")
                  .arg(folder.path()));
@@ -307,7 +308,7 @@ void TestMainWindow::readOnlyFolderIsSaidOnce()
 
 void TestMainWindow::instructionsWindow()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     const int before = QApplication::topLevelWidgets().size();
     window.action1->trigger();
     window.action1->trigger();
@@ -342,7 +343,7 @@ void TestMainWindow::instructionsWindow()
 
 void TestMainWindow::aboutDialog()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.action2->trigger();
     QDialog *dialog = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets()) {

@@ -7,6 +7,7 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,7 @@
 #include <algorithm>
 #include <csignal>
 
-class TestApply : public QObject
+class TestApply : public WindowFixture
 {
     Q_OBJECT
 
@@ -133,6 +134,7 @@ const QString noPicture = QStringLiteral("https://127.0.0.1:1/none.png");
 
 void TestApply::init()
 {
+    WindowFixture::init();
     FakeStore::setRoutes({});
     FakeStore::clearRequests();
     opened.clear();
@@ -140,7 +142,7 @@ void TestApply::init()
 
 void TestApply::noScriptsBeforeFirstApplication()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
@@ -153,7 +155,7 @@ void TestApply::noScriptsBeforeFirstApplication()
 
 void TestApply::firstApplicationClicksEachButtonOnce()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     window.textBrowser->clear();
@@ -174,7 +176,7 @@ void TestApply::firstApplicationClicksEachButtonOnce()
 
 void TestApply::laterApplicationsDoNotMultiplyClicks()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     for (int i = 1; i <= 3; ++i) {
@@ -248,7 +250,7 @@ void TestApply::failedLoadRunsNoScriptsAndSaysWhy()
         routes[QStringLiteral("/sy_content.html")] = html;
     FakeStore::setRoutes(routes);
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     window.textBrowser->clear();
@@ -304,7 +306,7 @@ void TestApply::unknownSchemeLinkStartsNothing()
                          "<a href=\"varnick-test:run\" style=\"display:block;width:300px;"
                          "height:300px\" onclick=\"fetch('/__click?cls=link&page=l&n=1',"
                          "{keepalive:true})\">run</a></body></html>"))}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     waitForSignIn(window);
@@ -328,7 +330,7 @@ void TestApply::missingElementLogsNothing()
     FakeStore::setRoutes(
         QJsonObject{{QStringLiteral("/sy_content.html"),
                      FakeStore::page(QStringLiteral("<html><body>售罄</body></html>"))}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     window.textBrowser->clear();
@@ -368,7 +370,7 @@ void TestApply::rowMenu()
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
     const auto restorePath = qScopeGuard([&oldPath] { qputenv("PATH", oldPath); });
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     window.filtrated_items = {TestCatalogue::row(QStringLiteral("甲"), QStringLiteral("3"),
@@ -440,7 +442,7 @@ void TestApply::rowMenu()
 
 void TestApply::batchAppliesWorkingListInOrder()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     waitForSignIn(window);
     window.batchPause = std::chrono::milliseconds(300);
@@ -486,7 +488,7 @@ void TestApply::pageDialogsNeitherOpenNorHoldTheBatch()
                      trialPage("fetch('/__dialog?confirm=' + confirm('确定申请？'));")},
                     {QStringLiteral("/sy_content.html?productId=4"),
                      trialPage("fetch('/__dialog?prompt=' + prompt('请输入验证码', '1234'));")}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     waitForSignIn(window);
@@ -553,7 +555,7 @@ void TestApply::pageDialogsNeitherOpenNorHoldTheBatch()
 
 void TestApply::emptyBatch()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textBrowser->clear();
     window.pushButton_4->click();
     QTRY_VERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")));
@@ -562,7 +564,7 @@ void TestApply::emptyBatch()
 
 void TestApply::closingTheWindowDuringBatchEndsTheProgram()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     window.filtrated_items = {TestCatalogue::row(QStringLiteral("甲"), QStringLiteral("3"),
                                                  noPicture, QStringLiteral("1")),

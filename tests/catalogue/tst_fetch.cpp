@@ -9,6 +9,7 @@
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
 #include "tests/support/pictures.h"
+#include "tests/support/windowfixture.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -37,7 +38,7 @@
 
 #include <sys/stat.h>
 
-class TestFetch : public QObject
+class TestFetch : public WindowFixture
 {
     Q_OBJECT
 
@@ -118,6 +119,7 @@ bool writeLocal(const QString &path, const QByteArray &bytes)
 
 void TestFetch::init()
 {
+    WindowFixture::init();
     FakeStore::setRoutes({});
     FakeStore::clearRequests();
     QFile::remove(QStringLiteral("config.ini"));
@@ -147,7 +149,7 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
                               &error));
     const QString header = QStringLiteral("sid=abc");
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     GuiTest::tickCategories(window, {window.checkBox_5, window.checkBox_7});
     window.textBrowser->clear();
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
@@ -184,7 +186,7 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
 
 void TestFetch::noCategoryWarnsAndDoesNothing()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.filtrated_items = {ProductRow{}};
     window.display();
     GuiTest::tickCategories(window, {});
@@ -212,7 +214,7 @@ void TestFetch::cookieFileThatIsAPipeIsNotWaitedFor()
         {pathFor("1"), answer(categoryBody({offered(QStringLiteral("甲"), QStringLiteral("5"),
                                                     QStringLiteral("1"))}))}});
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     GuiTest::tickCategories(window, {window.checkBox_5});
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
     waitForFetch(window);
@@ -251,7 +253,7 @@ void TestFetch::productsAreReadDroppedAndShown()
         {pathFor("4"), answer(categoryBody({}))},
     });
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
     waitForFetch(window);
 
@@ -290,7 +292,7 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
                                     categoryBody({offered(QStringLiteral("错"), QStringLiteral("1"),
                                                           QStringLiteral("2"))})}}},
     });
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textBrowser->clear();
     window.pushButton_3->click();
     waitForFetch(window);
@@ -308,7 +310,7 @@ void TestFetch::failedCategoryIsLoggedOthersKept()
 
 void TestFetch::everyCategoryFailingKeepsTable()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.filtrated_items = {
         ProductRow(QStringLiteral("旧"), Price(), QString(), QString(), QString(), QString())};
     window.display();
@@ -338,7 +340,7 @@ void TestFetch::logAndRowsKeepCategoryOrderWhicheverAnswersFirst()
              {offered(QStringLiteral("丙"), QStringLiteral("5"), QStringLiteral("3")),
               offered(QStringLiteral("丁"), QStringLiteral("5"), QStringLiteral("4"))}))},
     });
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textBrowser->clear();
     window.pushButton_3->click();
     waitForFetch(window);
@@ -366,7 +368,7 @@ void TestFetch::stopWithEveryCategoryInFlight()
                                      {pathFor("1"), silent},
                                      {pathFor("2"), silent},
                                      {pathFor("4"), silent}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.filtrated_items = {
         ProductRow(QStringLiteral("旧"), Price(), QString(), QString(), QString(), QString())};
     window.display();
@@ -418,7 +420,7 @@ void TestFetch::repeatedFetchAndPicturesOpenNoConnection()
         }
         return ports;
     };
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.pushButton_3->click();
     waitForFetch(window);
     QCOMPARE(window.tableWidget->rowCount(), 4);
@@ -458,7 +460,7 @@ void TestFetch::filtersAndSortButtons()
               offered(QStringLiteral("b耳机"), QStringLiteral("3"), QStringLiteral("2")),
               offered(QStringLiteral("c手机耳机"), QStringLiteral("5.0"), QStringLiteral("3")),
               offered(QStringLiteral("d手机壳"), QStringLiteral("3"), QStringLiteral("4"))}))}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     GuiTest::tickCategories(window, {window.checkBox_4});
     window.textEdit->setPlainText(QStringLiteral("手机\n耳机"));
     window.checkBox->setChecked(true);
@@ -492,7 +494,7 @@ void TestFetch::filtersAndSortButtons()
 void TestFetch::showingAgainKeepsSelectionSetsRowHeight()
 {
     // A row the user made taller is back at 30 pixels; the selection stays.
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.filtrated_items = ProductRows(3);
     window.display();
     window.tableWidget->selectRow(1);
@@ -527,7 +529,7 @@ void TestFetch::slowEndlessAndSilentAnswersWindowStaysUsable()
     silent[QStringLiteral("delay_ms")] = 1000000;
     FakeStore::setRoutes(
         QJsonObject{{pathFor("3"), slow}, {pathFor("1"), endless}, {pathFor("2"), silent}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.fetchLimits = limits;
     GuiTest::tickCategories(window, {window.checkBox_4, window.checkBox_5, window.checkBox_6});
     window.textBrowser->clear();
@@ -572,7 +574,7 @@ void TestFetch::longTextsAreShownBounded()
                                                {QStringLiteral("body"), QStringLiteral("名")},
                                                {QStringLiteral("repeat"), length},
                                                {QStringLiteral("suffix"), tail}}}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.batchPause = std::chrono::milliseconds(100);
     GuiTest::tickCategories(window, {window.checkBox_4});
     window.pushButton_3->click();
@@ -737,7 +739,7 @@ void TestFetch::preview()
                      QJsonObject{{QStringLiteral("body_file"), QStringLiteral("red.png")}}},
                     {QStringLiteral("/pic"), route}});
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(window.label->text(), QStringLiteral("点击商品列表查看"));
     window.filtrated_items = {
         TestCatalogue::row(QStringLiteral("红"), QStringLiteral("1"),
@@ -801,7 +803,7 @@ void TestFetch::closingTheWindowDuringFetchEndsTheProgram()
     QJsonObject silent = answer(categoryBody({}));
     silent[QStringLiteral("delay_ms")] = 120000;
     FakeStore::setRoutes(QJsonObject{{pathFor("3"), silent}});
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     GuiTest::tickCategories(window, {window.checkBox_4});
     window.pushButton_3->click();

@@ -9,6 +9,7 @@
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
 #include "tests/support/smallfilesystem.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -30,7 +31,7 @@
 
 Q_DECLARE_METATYPE(CookieList)
 
-class TestSignIn : public QObject
+class TestSignIn : public WindowFixture
 {
     Q_OBJECT
 
@@ -67,7 +68,7 @@ void TestSignIn::signingInCapturesCookiesAndSavesThem()
             reported << name;
     });
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     QSignalSpy loaded(window.web->page(), &QWebEnginePage::loadFinished);
     QVERIFY(loaded.wait(20000));
@@ -101,7 +102,7 @@ void TestSignIn::signingInCapturesCookiesAndSavesThem()
 
 void TestSignIn::repeatedNameKeepsPlaceTakesLaterValue()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.onCookieAdd(QNetworkCookie("a", "1"));
     window.onCookieAdd(QNetworkCookie("b", "2"));
     window.onCookieAdd(QNetworkCookie("a", "3"));
@@ -132,7 +133,7 @@ void TestSignIn::saveBeforeSigningInKeepsASavedSignIn()
 {
     const CookieList signIn = {{QStringLiteral("sid"), QStringLiteral("abc")}};
     writeCookieFile(signIn);
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QVERIFY(window.cookies.isEmpty());
     window.save_cookie();
     window.save_cookie();
@@ -155,7 +156,7 @@ void TestSignIn::savingKeepsTheUsersCopiesAndTheFileOnAFullDisk()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[{'name': 'sid', 'value': 'mine'}]");
     }
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.onCookieAdd(QNetworkCookie("sid", "new"));
     window.save_cookie();
     QString error;
@@ -282,7 +283,7 @@ void TestSignIn::accountCheck()
     writeCookieFile(saved);
     FakeStore::clearRequests();
 
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textBrowser->clear();
     GuiTest::Answered seen;
     answerNextBox(QMessageBox::No, &seen);
@@ -316,7 +317,7 @@ void TestSignIn::accountCheckWithoutSavedCookiesSendsNoHeader()
         QJsonObject{{QStringLiteral("/order/orderList.do"), page(QStringLiteral("ok"))}});
     writeCookieFile({});
     FakeStore::clearRequests();
-    MainWindow window;
+    MainWindow &window = mainWindow();
     GuiTest::Answered seen;
     answerNextBox(QMessageBox::Yes, &seen);
     window.cheek_account();

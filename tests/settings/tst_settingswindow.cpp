@@ -5,6 +5,7 @@
 #include "settings/configfile.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/smallfilesystem.h"
+#include "tests/support/windowfixture.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,7 +21,7 @@
 
 #include <sys/stat.h>
 
-class TestSettingsWindow : public QObject
+class TestSettingsWindow : public WindowFixture
 {
     Q_OBJECT
 
@@ -93,6 +94,7 @@ QByteArray config(const char *include, int on, const char *exclude, int off, int
 
 void TestSettingsWindow::init()
 {
+    WindowFixture::init();
     // config.ini and its backups, whatever kind of file they are
     const QStringList names = QDir().entryList({QStringLiteral("config.ini*")},
                                                QDir::AllEntries | QDir::System | QDir::Hidden);
@@ -104,7 +106,7 @@ void TestSettingsWindow::init()
 
 void TestSettingsWindow::startingWithoutFileShowsFormStateAndWritesNothing()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QVERIFY(!QFile::exists(file));
     QVERIFY(window.textEdit->toPlainText().isEmpty());
     QVERIFY(!window.checkBox->isChecked());
@@ -121,7 +123,7 @@ void TestSettingsWindow::startingLeavesFileUntouched()
         "[排除]\n关键词 = 壳,膜\n开关 = 7\n[保留]\n关键词 = 手机,耳机\n开关 = 2\n";
     writeConfig(content);
     const QDateTime modified = QFileInfo(file).lastModified();
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(readConfig(), content);
     QCOMPARE(QFileInfo(file).lastModified(), modified);
     QCOMPARE(window.textEdit->toPlainText(), QStringLiteral("手机\n耳机"));
@@ -143,7 +145,7 @@ void TestSettingsWindow::unreadableFileFallsBackAndIsLeftAlone()
 {
     const QByteArray content = "[保留]\n关键词 = a\n开关 = x\n[保留]\n";
     writeConfig(content);
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(window.textBrowser->toPlainText().count(QStringLiteral("config.ini")), 1);
     QVERIFY(!window.checkBox->isChecked());
     QVERIFY(window.textEdit->toPlainText().isEmpty());
@@ -154,7 +156,7 @@ void TestSettingsWindow::unreadableFileFallsBackAndIsLeftAlone()
 void TestSettingsWindow::emptyFileIsSimplyRewritten()
 {
     writeConfig(QByteArray());
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QVERIFY(window.textBrowser->toPlainText().isEmpty());
     QCOMPARE(window.buttonGroup->checkedId(), -3);
     QVERIFY(window.checkBox_7->isChecked());
@@ -167,7 +169,7 @@ void TestSettingsWindow::emptyFileIsSimplyRewritten()
 
 void TestSettingsWindow::everyChangeRewritesTheFile()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QTest::keyClicks(window.textEdit, QStringLiteral("ab"));
     QCOMPARE(readConfig(), config("ab", 0, "", 0, -3, "[2, 2, 2, 2]"));
     QTest::keyClick(window.textEdit, Qt::Key_Backspace);
@@ -189,7 +191,7 @@ void TestSettingsWindow::everyChangeRewritesTheFile()
 
 void TestSettingsWindow::emptyKeywordBoxUnchecksItsFilter()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textEdit_2->setPlainText(QStringLiteral("壳"));
     window.checkBox_2->setChecked(true);
     QCOMPARE(readConfig(), config("", 0, "壳", 2, -3, "[2, 2, 2, 2]"));
@@ -206,7 +208,7 @@ void TestSettingsWindow::emptyKeywordBoxUnchecksItsFilter()
 void TestSettingsWindow::partialCategoryRoundTrips()
 {
     writeConfig(config("", 0, "", 0, -3, "[2, 1, 0, 2]"));
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QCOMPARE(window.checkBox_5->checkState(), Qt::PartiallyChecked);
     QVERIFY(window.checkBox_5->isTristate());
     window.checkBox_6->setChecked(true);
@@ -215,7 +217,7 @@ void TestSettingsWindow::partialCategoryRoundTrips()
 
 void TestSettingsWindow::clickOnChosenSortButtonWritesAgain()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.checkBox_4->setChecked(false);
     const QByteArray before = readConfig();
     QFile::remove(file);
@@ -228,7 +230,7 @@ void TestSettingsWindow::failedSaveIsLoggedOnceAndRetried()
     // A working folder that is gone: no file can be made in it, not even as root.
     const QString home = QDir::currentPath();
     QVERIFY(QDir().mkdir(QStringLiteral("gone")));
-    MainWindow window;
+    MainWindow &window = mainWindow();
     QVERIFY(QDir::setCurrent(QStringLiteral("gone")));
     QVERIFY(QDir(home).rmdir(QStringLiteral("gone")));
     const QString failure = QStringLiteral("config.ini 保存失败");
@@ -290,7 +292,7 @@ void TestSettingsWindow::rejectedFileIsKeptAsideAtTheFirstSave()
     const bool wasFolder = QFileInfo(file).isDir();
 
     // the window comes up, the keywords in the form's own state, and the file is left alone
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QString log = window.textBrowser->toPlainText();
@@ -329,7 +331,7 @@ void TestSettingsWindow::earlierBackupIsNeverReplaced()
     earlier.write("earlier");
     earlier.close();
     writeConfig("[保留]\n关键词 = a\n关键词 = b\n");
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.checkBox_4->setChecked(false);
     QVERIFY(window.textBrowser->toPlainText().contains(QStringLiteral("config.ini.bak.1")));
     QVERIFY(earlier.open(QIODevice::ReadOnly));
@@ -345,7 +347,7 @@ void TestSettingsWindow::longKeywordCostsOnlyItself()
     const QByteArray before =
         config(("手机," + longLine + ",耳机").constData(), 2, "", 0, -2, "[2, 2, 2, 2]");
     writeConfig(before);
-    MainWindow window;
+    MainWindow &window = mainWindow();
     const QString kept = QStringLiteral("手机\n耳机");
     QCOMPARE(window.textEdit->toPlainText(), kept);
     QVERIFY(window.checkBox->isChecked());
@@ -361,7 +363,7 @@ void TestSettingsWindow::longKeywordCostsOnlyItself()
 
 void TestSettingsWindow::inputBeyondTheBoxIsCutAndReadBackWhole()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     // both boxes as full as they get, of the characters written widest
     QString wide;
     for (int line = 0; wide.size() < ConfigFile::keywordBoxLimit; ++line)
@@ -415,7 +417,7 @@ void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()
         writeFile(name, "[保留]\n");
     // what a save killed before renaming its copy leaves
     writeFile(QStringLiteral(".config.ini.varnick-save-QxWbTz"), "[保留]\n");
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.checkBox_4->setChecked(false);
     QTest::keyClicks(window.textEdit, QStringLiteral("ab"));
     QCOMPARE(readConfig(), config("ab", 0, "", 0, -3, "[0, 2, 2, 2]"));
@@ -435,7 +437,7 @@ void TestSettingsWindow::fullDiskLeavesTheFileAndSaysSo()
     SmallFileSystem small(QStringLiteral("small"));
     if (!small.mounted())
         QSKIP("mounting a tmpfs needs root");
-    MainWindow window;
+    MainWindow &window = mainWindow();
     const WorkingFolder inSmall(small.path());
     const QByteArray before = config("手机", 2, "", 0, -2, "[2, 2, 2, 2]");
     writeConfig(before);
@@ -453,7 +455,7 @@ void TestSettingsWindow::fullDiskLeavesTheFileAndSaysSo()
 // filters, sort and category choice take.
 void TestSettingsWindow::windowFileAndFilterShareTheFormValues()
 {
-    MainWindow window;
+    MainWindow &window = mainWindow();
     window.textEdit->setPlainText(QStringLiteral("耳机\n壳"));
     window.checkBox->setChecked(true);
     window.textEdit_2->setPlainText(QStringLiteral("膜"));
