@@ -62,11 +62,14 @@ void TestSignIn::signingInCapturesCookiesAndSavesThem()
 {
     QStringList reported;
     auto *store = QWebEngineProfile::defaultProfile()->cookieStore();
-    connect(store, &QWebEngineCookieStore::cookieAdded, this, [&reported](const QNetworkCookie &c) {
-        const QString name = QString::fromUtf8(c.name());
-        if (!reported.contains(name))
-            reported << name;
-    });
+    // Tied to this function's lifetime: the store outlives it and reports on.
+    QObject reportedAlive;
+    connect(store, &QWebEngineCookieStore::cookieAdded, &reportedAlive,
+            [&reported](const QNetworkCookie &c) {
+                const QString name = QString::fromUtf8(c.name());
+                if (!reported.contains(name))
+                    reported << name;
+            });
 
     MainWindow &window = mainWindow();
     window.show();
