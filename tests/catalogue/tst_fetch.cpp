@@ -6,6 +6,7 @@
 #include "catalogue/picturepreview.h"
 #include "login/cookiefile.h"
 #include "tests/support/catalogue.h"
+#include "tests/support/expected.h"
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
 #include "tests/support/pictures.h"
@@ -121,9 +122,8 @@ void TestFetch::init()
     FakeStore::setRoutes({});
     FakeStore::clearRequests();
     QFile::remove(QStringLiteral("config.ini"));
-    QString error;
-    QVERIFY(CookieFile::write(CookieFile::fileName(),
-                              {{QStringLiteral("sid"), QStringLiteral("abc")}}, &error));
+    VERIFY_OK(CookieFile::write(CookieFile::fileName(),
+                                {{QStringLiteral("sid"), QStringLiteral("abc")}}));
 }
 
 void TestFetch::chosenCategoriesInOrderWithCookies()
@@ -140,11 +140,9 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
                                                   QStringLiteral("2"))}))},
     });
     // "张" cannot stand in a header: that entry is left out, and the log names it
-    QString error;
-    QVERIFY(CookieFile::write(CookieFile::fileName(),
-                              {{QStringLiteral("sid"), QStringLiteral("abc")},
-                               {QStringLiteral("u"), QStringLiteral("张")}},
-                              &error));
+    VERIFY_OK(
+        CookieFile::write(CookieFile::fileName(), {{QStringLiteral("sid"), QStringLiteral("abc")},
+                                                   {QStringLiteral("u"), QStringLiteral("张")}}));
     const QString header = QStringLiteral("sid=abc");
 
     MainWindow window;
