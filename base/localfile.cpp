@@ -57,7 +57,7 @@ struct Target
     QByteArray name;
 };
 
-std::optional<Target> resolveTarget(const QByteArray &path, int *error)
+Expected<Target, int> resolveTarget(const QByteArray &path)
 {
     QByteArray current = path;
     for (int hops = 0; hops <= 40; ++hops) {
@@ -66,40 +66,29 @@ std::optional<Target> resolveTarget(const QByteArray &path, int *error)
                                   : slash == 0 ? QByteArray("/")
                                                : current.left(slash);
         Target target{{}, current.mid(slash + 1)};
-        if (target.name.isEmpty() || target.name == "." || target.name == "..") {
-            *error = EISDIR;
-            return std::nullopt;
-        }
+        if (target.name.isEmpty() || target.name == "." || target.name == "..")
+            return failed(EISDIR);
         char resolved[PATH_MAX];
-        if (!::realpath(folder.constData(), resolved)) {
-            *error = errno;
-            return std::nullopt;
-        }
+        if (!::realpath(folder.constData(), resolved))
+            return failed(errno);
         target.folder = resolved;
         const Fd folderFd{::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC)};
-        if (folderFd.fd < 0) {
-            *error = errno;
-            return std::nullopt;
-        }
+        if (folderFd.fd < 0)
+            return failed(errno);
         char link[PATH_MAX];
         const ssize_t n = ::readlinkat(folderFd.fd, target.name.constData(), link, sizeof link);
         if (n < 0 && errno == EINVAL) // there, and no link
             return target;
         if (n < 0 && errno == ENOENT)
             return target;
-        if (n < 0) {
-            *error = errno;
-            return std::nullopt;
-        }
-        if (n == sizeof link) {
-            *error = ENAMETOOLONG;
-            return std::nullopt;
-        }
+        if (n < 0)
+            return failed(errno);
+        if (n == sizeof link)
+            return failed(ENAMETOOLONG);
         const QByteArray to(link, int(n));
         current = to.startsWith('/') ? to : (target.folder == "/" ? "" : target.folder) + '/' + to;
     }
-    *error = ELOOP;
-    return std::nullopt;
+    return failed(ELOOP);
 }
 
 // Each folder and name is looked through for copies once per run: config.ini
@@ -277,8 +266,7 @@ bool isSaveCopyOf(const QString &entry, const QString &name)
 
 void removeSaveLeftovers(const QString &path)
 {
-    int error = 0;
-    const std::optional<Target> target = resolveTarget(QFile::encodeName(path), &error);
+    const Expected<Target, int> target = resolveTarget(QFile::encodeName(path));
     if (!target)
         return;
     const Fd folder{::open(target->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
@@ -289,10 +277,10 @@ void removeSaveLeftovers(const QString &path)
 Expected<void> replace(const QString &path, const QByteArray &data, int mode)
 {
     const auto notSaved = [](const QString &why) -> Expected<void> { return failed(why); };
-    int code = 0;
-    const std::optional<Target> target = resolveTarget(QFile::encodeName(path), &code);
+    const Expected<Target, int> target = resolveTarget(QFile::encodeName(path));
     if (!target)
-        return notSaved(code == EISDIR ? FileText::notRegularNotSaved(path) : errorText(code));
+        return notSaved(target.reason() == EISDIR ? FileText::notRegularNotSaved(path)
+                                                  : errorText(target.reason()));
     const QString shownFolder = QFile::decodeName(target->folder);
     const QString shown = QDir(shownFolder).filePath(QFile::decodeName(target->name));
     // Every name below is relative to the folder: a path near the system's

@@ -659,12 +659,11 @@ void TestFetch::preview_data()
 
     // Decoders run in the helper: a fault there stops the helper, not the
     // window, which waits for it a fixed time at most.
-    QString problem;
-    const QHash<QString, QByteArray> generated =
+    const Expected<QHash<QString, QByteArray>> made =
         TestPictures::generate({QStringLiteral("ztxt-bomb"), QStringLiteral("jpeg-scans"),
-                                QStringLiteral("png16-4096"), QStringLiteral("png8-4096")},
-                               &problem);
-    QVERIFY2(generated.size() == 4, qPrintable(QStringLiteral("pictures.py: ") + problem));
+                                QStringLiteral("png16-4096"), QStringLiteral("png8-4096")});
+    const QHash<QString, QByteArray> generated = made.valueOr({});
+    QVERIFY2(generated.size() == 4, qPrintable(QStringLiteral("pictures.py: ") + reasonOf(made)));
     const QString stopped = CatalogueMessages::pictureStopped(PicturePreview::waitMs);
     // Reading the size alone inflates every text chunk: gigabytes in all.
     QTest::newRow("PNG with 999 zTXt chunks of 1.2 MB")
