@@ -18,16 +18,16 @@ namespace {
 // code to stop with, or 0 to go on.
 int refusedStart()
 {
-    const InstanceLock::Result lock = InstanceLock::take(QStringLiteral("."));
-    if (lock.status == InstanceLock::Result::Taken)
+    const Expected<void, InstanceLock::Failure> lock = InstanceLock::take(QStringLiteral("."));
+    if (lock)
         return 0;
 
+    const bool busy = lock.reason().kind == InstanceLock::Failure::Busy;
     const QString text =
-        lock.status == InstanceLock::Result::Busy
-            ? Messages::alreadyRunning()
-            : Messages::startFailed(Messages::lockFailed(QDir::currentPath(), lock.error));
+        busy ? Messages::alreadyRunning()
+             : Messages::startFailed(Messages::lockFailed(QDir::currentPath(), lock.reason().text));
     std::fprintf(stderr, "varnick: %s\n", text.toLocal8Bit().constData());
-    if (lock.status == InstanceLock::Result::Busy) {
+    if (busy) {
         QMessageBox::information(nullptr, Messages::windowTitle(), text);
         return 1;
     }

@@ -50,11 +50,11 @@ MainWindow::MainWindow()
     setWindowTitle(Messages::windowTitle());
     setWindowIcon(QIcon(Messages::appIcon()));
 
-    if (!StoreHosts::currentError().isEmpty())
-        printf(StoreHosts::currentError());
+    if (!StoreHosts::loaded().complete())
+        printf(StoreHosts::loaded().problems);
     // A folder that cannot be written still runs the program; its saves fail.
-    if (const std::optional<QString> why = LocalFile::whyNotWritable(QStringLiteral(".")))
-        printf(Messages::nothingSaved(QDir::currentPath(), *why));
+    if (const Expected<void> writable = LocalFile::canWriteIn(QStringLiteral(".")); !writable)
+        printf(Messages::nothingSaved(QDir::currentPath(), writable.reason()));
 }
 
 void MainWindow::printf(const QString &text)

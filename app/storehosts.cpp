@@ -12,35 +12,20 @@
 
 namespace {
 
-struct LoadedHosts
-{
-    StoreHosts hosts;
-    QString error;
-};
-
-const LoadedHosts &loaded()
-{
-    static const LoadedHosts instance = [] {
-        LoadedHosts l;
-        l.hosts = StoreHosts::fromFile(QStringLiteral("store.ini"), &l.error);
-        return l;
-    }();
-    return instance;
-}
-
 const QString storeSection = QStringLiteral("store");
 const QString caFileKey = QStringLiteral("ca_file");
 
-// Why the extra CA file cannot serve, or empty. libcurl takes it as PEM and
+// Whether the extra CA file can serve, or why not. libcurl takes it as PEM and
 // fails every request when it cannot load it, so it is loaded here first.
-QString caFileProblem(const QString &path)
+Expected<void> caFileUsable(const QString &path)
 {
-    const LocalFile::ReadResult file = LocalFile::readRegular(path, LocalFile::caLimit);
-    if (file.status != LocalFile::ReadResult::Ok)
-        return file.error;
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.data, QSsl::Pem);
+    const Expected<QByteArray, LocalFile::ReadFailure> file =
+        LocalFile::readRegular(path, LocalFile::caLimit);
+    if (!file)
+        return failed(file.reason().text);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(*file, QSsl::Pem);
     if (certificates.isEmpty())
-        return Messages::caFileHasNoCertificate(QFileInfo(path).fileName());
+        return failed(Messages::caFileHasNoCertificate(QFileInfo(path).fileName()));
     return {};
 }
 
@@ -66,31 +51,26 @@ bool isValidStoreHost(const QString &host)
     return port.isEmpty() || (port.toInt() >= 1 && port.toInt() <= 65535);
 }
 
-StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
+Loaded<StoreHosts> StoreHosts::fromFile(const QString &path)
 {
-    const StoreHosts defaults;
     QStringList lines;
-    auto report = [error, &lines] {
-        if (error)
-            *error = lines.join(QLatin1Char('\n'));
+    auto withLines = [&lines](const StoreHosts &hosts) {
+        return Loaded<StoreHosts>{hosts, lines.join(QLatin1Char('\n'))};
     };
     auto useDefaults = [&](const QString &line) {
         lines.append(line);
-        report();
-        return defaults;
+        return withLines(StoreHosts());
     };
 
-    const LocalFile::ReadResult file = LocalFile::readRegular(path, LocalFile::storeLimit);
-    if (file.status == LocalFile::ReadResult::Missing) {
-        report();
-        return defaults;
-    }
-    if (file.status != LocalFile::ReadResult::Ok)
-        return useDefaults(Messages::storeFileUnused(path, file.error));
-    QString iniError;
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(file.data, &iniError);
+    const Expected<QByteArray, LocalFile::ReadFailure> file =
+        LocalFile::readRegular(path, LocalFile::storeLimit);
+    if (!file && file.reason().kind == LocalFile::ReadFailure::Missing)
+        return withLines(StoreHosts());
+    if (!file)
+        return useDefaults(Messages::storeFileUnused(path, file.reason().text));
+    const Expected<IniDocument> document = IniDocument::fromUtf8(*file);
     if (!document)
-        return useDefaults(Messages::storeFileUnused(path, iniError));
+        return useDefaults(Messages::storeFileUnused(path, document.reason()));
 
     // One walk: an unknown key is reported, a host replaces its default, and
     // one bad host discards the whole file (a test store half in use is
@@ -116,14 +96,13 @@ StoreHosts StoreHosts::fromFile(const QString &path, QString *error)
     const std::optional<QString> caFile = document->value(storeSection, caFileKey);
     if (caFile && !caFile->isEmpty()) {
         // Trusted besides the system roots: without it those still serve.
-        const QString problem = caFileProblem(*caFile);
-        if (problem.isEmpty())
+        const Expected<void> usable = caFileUsable(*caFile);
+        if (usable)
             hosts.ca_file = *caFile;
         else
-            lines.append(Messages::caFileUnused(path, problem));
+            lines.append(Messages::caFileUnused(path, usable.reason()));
     }
-    report();
-    return hosts;
+    return withLines(hosts);
 }
 
 QStringList StoreHosts::all() const
@@ -134,12 +113,8 @@ QStringList StoreHosts::all() const
     return hosts;
 }
 
-const StoreHosts &StoreHosts::current()
+const Loaded<StoreHosts> &StoreHosts::loaded()
 {
-    return loaded().hosts;
-}
-
-const QString &StoreHosts::currentError()
-{
-    return loaded().error;
+    static const Loaded<StoreHosts> instance = fromFile(QStringLiteral("store.ini"));
+    return instance;
 }

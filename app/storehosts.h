@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,15 +34,15 @@ struct StoreHosts
     QStringList all() const;
 
     // Reads the [store] section of an ini file. A missing file gives the
-    // defaults and no error; an unreadable or ill-formed one, or a bad host,
+    // defaults and no problem; an unreadable or ill-formed one, or a bad host,
     // gives the defaults and a reason. Unknown keys and a CA file without a
-    // certificate are left out. *error gets one line per problem.
-    static StoreHosts fromFile(const QString &path, QString *error);
+    // certificate are left out. The problems hold one line each.
+    static Loaded<StoreHosts> fromFile(const QString &path);
 
-    // Loaded from "store.ini" once, on first use; safe from any thread.
-    static const StoreHosts &current();
-    // What of store.ini could not be used, one line each, or empty.
-    static const QString &currentError();
+    // "store.ini", loaded once, on first use; safe from any thread.
+    static const Loaded<StoreHosts> &loaded();
+    // Its hosts.
+    static const StoreHosts &current() { return loaded().value; }
 };
 
 // A host name, optionally with ":port"; nothing that could change the path.

@@ -143,21 +143,16 @@ QString IniDocument::errorText(IniError error, int where)
     return {};
 }
 
-std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, QString *error)
+Expected<IniDocument> IniDocument::fromUtf8(const QByteArray &content)
 {
     int lineNumber = 0;
-    auto reject = [error, &lineNumber](IniError why) -> std::optional<IniDocument> {
-        if (error)
-            *error = errorText(why, lineNumber);
-        return std::nullopt;
-    };
+    auto reject = [&lineNumber](IniError why) { return failed(errorText(why, lineNumber)); };
 
     // Strict: a byte-order mark stays in the text, so a first line that holds
     // one is no header.
-    qsizetype invalidAt = -1;
-    const std::optional<QString> text = Utf8::decode(content, &invalidAt);
+    const Expected<QString, qsizetype> text = Utf8::decode(content);
     if (!text) {
-        lineNumber = int(invalidAt) + 1;
+        lineNumber = int(text.reason()) + 1;
         return reject(IniError::NotUtf8);
     }
 
@@ -222,8 +217,5 @@ std::optional<IniDocument> IniDocument::fromUtf8(const QByteArray &content, QStr
         keyIndent = indent;
     }
     closeValue();
-
-    if (error)
-        error->clear();
     return document;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -56,9 +58,9 @@ public:
     // '['; section names must be non-empty and without ']'.
     QByteArray toUtf8(const QByteArray &eol) const;
 
-    // Reads a document; nothing when the content breaks a reading rule, and
-    // then *error says which and where, e.g. "第 3 行的键重复"; empty on success.
-    static std::optional<IniDocument> fromUtf8(const QByteArray &content, QString *error = nullptr);
+    // Reads a document, or says which reading rule the content breaks and
+    // where, e.g. "第 3 行的键重复".
+    static Expected<IniDocument> fromUtf8(const QByteArray &content);
     // The reason for a broken rule at where: the byte for NotUtf8, else the
     // line, both counted from 1.
     static QString errorText(IniError error, int where);

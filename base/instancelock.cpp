@@ -11,28 +11,22 @@
 
 namespace InstanceLock {
 
-Result take(const QString &folder)
+Expected<void, Failure> take(const QString &folder)
 {
-    Result result;
     // O_CLOEXEC: no child keeps the lock.
     const int fd = ::open(QFile::encodeName(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        result.error = LocalFile::errorText(errno);
-        return result;
-    }
+    if (fd < 0)
+        return failed(Failure{Failure::Failed, LocalFile::errorText(errno)});
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK)
-            result.status = Result::Busy;
-        else
-            result.error = LocalFile::errorText(error);
-        return result;
+            return failed(Failure{Failure::Busy, QString()});
+        return failed(Failure{Failure::Failed, LocalFile::errorText(error)});
     }
     // The descriptor stays open, and the lock held, until the process ends.
-    result.status = Result::Taken;
-    return result;
+    return {};
 }
 
 } // namespace InstanceLock

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 
 // The lock that keeps a second program away from the files of the folder it
@@ -9,21 +11,21 @@
 // never inherit it, so it ends with the program.
 namespace InstanceLock {
 
-struct Result
+// Why the lock was not taken.
+struct Failure
 {
-    enum Status
+    enum Kind
     {
-        Taken,
         Busy,   // another program holds it
-        Failed, // any other reason, in error
+        Failed, // any other reason, in text
     };
-    Status status = Failed;
-    QString error; // why, in words; empty unless Failed
+    Kind kind = Failed;
+    QString text; // why, in words; empty when Busy
 };
 
 // Takes the lock on the folder at path for the rest of the process. Never
 // waits for the holder of the lock. A folder that cannot be written can
 // still be locked.
-Result take(const QString &folder);
+Expected<void, Failure> take(const QString &folder);
 
 } // namespace InstanceLock

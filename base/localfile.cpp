@@ -22,12 +22,9 @@ namespace LocalFile {
 
 namespace {
 
-ReadResult failure(ReadResult::Status status, const QString &error)
+Unexpected<ReadFailure> readFailure(ReadFailure::Kind kind, const QString &text)
 {
-    ReadResult result;
-    result.status = status;
-    result.error = error;
-    return result;
+    return failed(ReadFailure{kind, text});
 }
 
 const QString saveCopyInfix = QStringLiteral(".varnick-save-");
@@ -60,7 +57,7 @@ struct Target
     QByteArray name;
 };
 
-std::optional<Target> resolveTarget(const QByteArray &path, int *error)
+Expected<Target, int> resolveTarget(const QByteArray &path)
 {
     QByteArray current = path;
     for (int hops = 0; hops <= 40; ++hops) {
@@ -69,40 +66,29 @@ std::optional<Target> resolveTarget(const QByteArray &path, int *error)
                                   : slash == 0 ? QByteArray("/")
                                                : current.left(slash);
         Target target{{}, current.mid(slash + 1)};
-        if (target.name.isEmpty() || target.name == "." || target.name == "..") {
-            *error = EISDIR;
-            return std::nullopt;
-        }
+        if (target.name.isEmpty() || target.name == "." || target.name == "..")
+            return failed(EISDIR);
         char resolved[PATH_MAX];
-        if (!::realpath(folder.constData(), resolved)) {
-            *error = errno;
-            return std::nullopt;
-        }
+        if (!::realpath(folder.constData(), resolved))
+            return failed(errno);
         target.folder = resolved;
         const Fd folderFd{::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC)};
-        if (folderFd.fd < 0) {
-            *error = errno;
-            return std::nullopt;
-        }
+        if (folderFd.fd < 0)
+            return failed(errno);
         char link[PATH_MAX];
         const ssize_t n = ::readlinkat(folderFd.fd, target.name.constData(), link, sizeof link);
         if (n < 0 && errno == EINVAL) // there, and no link
             return target;
         if (n < 0 && errno == ENOENT)
             return target;
-        if (n < 0) {
-            *error = errno;
-            return std::nullopt;
-        }
-        if (n == sizeof link) {
-            *error = ENAMETOOLONG;
-            return std::nullopt;
-        }
+        if (n < 0)
+            return failed(errno);
+        if (n == sizeof link)
+            return failed(ENAMETOOLONG);
         const QByteArray to(link, int(n));
         current = to.startsWith('/') ? to : (target.folder == "/" ? "" : target.folder) + '/' + to;
     }
-    *error = ELOOP;
-    return std::nullopt;
+    return failed(ELOOP);
 }
 
 // Each folder and name is looked through for copies once per run: config.ini
@@ -189,20 +175,20 @@ QString errorText(int error)
     }
 }
 
-ReadResult readRegular(const QString &path, qint64 limit)
+Expected<QByteArray, ReadFailure> readRegular(const QString &path, qint64 limit)
 {
     const QString shown = QFileInfo(path).fileName();
     const QByteArray name = QFile::encodeName(path);
-    auto failed = [&shown](int error) {
+    auto systemFailure = [&shown](int error) {
         if (error == ENOENT)
-            return failure(ReadResult::Missing, FileText::fileMissing(shown));
-        return failure(ReadResult::Failed, FileText::fileUnreadable(shown, errorText(error)));
+            return readFailure(ReadFailure::Missing, FileText::fileMissing(shown));
+        return readFailure(ReadFailure::Failed, FileText::fileUnreadable(shown, errorText(error)));
     };
     auto notRegular = [&shown] {
-        return failure(ReadResult::NotRegular, FileText::fileNotRegular(shown));
+        return readFailure(ReadFailure::NotRegular, FileText::fileNotRegular(shown));
     };
     auto tooLarge = [&shown, limit] {
-        return failure(ReadResult::TooLarge, FileText::fileTooLarge(shown, limit / 1024));
+        return readFailure(ReadFailure::TooLarge, FileText::fileTooLarge(shown, limit / 1024));
     };
 
     // Asked before opening, so that no device is ever opened; asked again of
@@ -210,55 +196,54 @@ ReadResult readRegular(const QString &path, qint64 limit)
     // O_NONBLOCK a pipe put there in between would block the open.
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
-        return failed(errno);
+        return systemFailure(errno);
     if (!S_ISREG(info.st_mode))
         return notRegular();
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return failed(errno);
+        return systemFailure(errno);
     struct Closer
     {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::fstat(fd, &info) != 0)
-        return failed(errno);
+        return systemFailure(errno);
     if (!S_ISREG(info.st_mode))
         return notRegular();
     if (info.st_size > limit)
         return tooLarge();
 
     // The file may grow while it is read: never more than the limit and one byte.
-    ReadResult result;
-    result.data.resize(int(info.st_size) + 1);
+    QByteArray data;
+    data.resize(int(info.st_size) + 1);
     qint64 got = 0;
     for (;;) {
-        if (got == result.data.size()) {
+        if (got == data.size()) {
             if (got > limit)
                 return tooLarge();
-            result.data.resize(int(qMin(limit + 1, 2 * got)));
+            data.resize(int(qMin(limit + 1, 2 * got)));
         }
-        const ssize_t n = ::read(fd, result.data.data() + got, size_t(result.data.size() - got));
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return failed(errno);
+            return systemFailure(errno);
         if (n == 0)
             break;
         got += n;
     }
     if (got > limit)
         return tooLarge();
-    result.data.resize(int(got));
-    result.status = ReadResult::Ok;
-    return result;
+    data.resize(int(got));
+    return data;
 }
 
-std::optional<QString> whyNotWritable(const QString &folder)
+Expected<void> canWriteIn(const QString &folder)
 {
     if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
-        return std::nullopt;
-    return errorText(errno);
+        return {};
+    return failed(errorText(errno));
 }
 
 bool isPresent(const QString &path)
@@ -281,8 +266,7 @@ bool isSaveCopyOf(const QString &entry, const QString &name)
 
 void removeSaveLeftovers(const QString &path)
 {
-    int error = 0;
-    const std::optional<Target> target = resolveTarget(QFile::encodeName(path), &error);
+    const Expected<Target, int> target = resolveTarget(QFile::encodeName(path));
     if (!target)
         return;
     const Fd folder{::open(target->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
@@ -290,28 +274,24 @@ void removeSaveLeftovers(const QString &path)
         removeLeftoversIn(folder.fd, QFile::decodeName(target->name));
 }
 
-bool replace(const QString &path, const QByteArray &data, int mode, QString *error)
+Expected<void> replace(const QString &path, const QByteArray &data, int mode)
 {
-    const auto failed = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    int code = 0;
-    const std::optional<Target> target = resolveTarget(QFile::encodeName(path), &code);
+    const auto notSaved = [](const QString &why) -> Expected<void> { return failed(why); };
+    const Expected<Target, int> target = resolveTarget(QFile::encodeName(path));
     if (!target)
-        return failed(code == EISDIR ? FileText::notRegularNotSaved(path) : errorText(code));
+        return notSaved(target.reason() == EISDIR ? FileText::notRegularNotSaved(path)
+                                                  : errorText(target.reason()));
     const QString shownFolder = QFile::decodeName(target->folder);
     const QString shown = QDir(shownFolder).filePath(QFile::decodeName(target->name));
     // Every name below is relative to the folder: a path near the system's
     // limit still has room for the copies' longer names.
     const Fd folder{::open(target->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd < 0)
-        return failed(errorText(errno));
+        return notSaved(errorText(errno));
     const auto folderFailed = [&](int why) {
         if (why == EACCES || why == EPERM || why == EROFS)
-            return failed(FileText::folderNotWritable(shownFolder, errorText(why)));
-        return failed(errorText(why));
+            return notSaved(FileText::folderNotWritable(shownFolder, errorText(why)));
+        return notSaved(errorText(why));
     };
     const char *name = target->name.constData();
 
@@ -320,11 +300,11 @@ bool replace(const QString &path, const QByteArray &data, int mode, QString *err
     struct stat old;
     const bool exists = ::fstatat(folder.fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
-        return failed(errorText(errno));
+        return notSaved(errorText(errno));
     if (exists && !S_ISREG(old.st_mode))
-        return failed(FileText::notRegularNotSaved(shown));
+        return notSaved(FileText::notRegularNotSaved(shown));
     if (exists && ::faccessat(folder.fd, name, W_OK, 0) != 0)
-        return errno == EROFS ? folderFailed(errno) : failed(errorText(errno));
+        return errno == EROFS ? folderFailed(errno) : notSaved(errorText(errno));
     if (mode < 0)
         mode = exists ? int(old.st_mode & 07777) : -1;
 
@@ -352,7 +332,7 @@ bool replace(const QString &path, const QByteArray &data, int mode, QString *err
     ::flock(copy.fd, LOCK_EX);
     const auto failedWithCopy = [&](int why) {
         ::unlinkat(folder.fd, copyName.constData(), 0);
-        return failed(errorText(why));
+        return notSaved(errorText(why));
     };
     if (mode >= 0 && ::fchmod(copy.fd, mode_t(mode)) != 0)
         return failedWithCopy(errno);
@@ -362,10 +342,10 @@ bool replace(const QString &path, const QByteArray &data, int mode, QString *err
         return failedWithCopy(errno);
     if (::renameat(folder.fd, copyName.constData(), folder.fd, name) != 0)
         return failedWithCopy(errno);
-    return true;
+    return {};
 }
 
-std::optional<QString> moveAside(const QString &path, QString *error)
+Expected<QString> moveAside(const QString &path)
 {
     const QByteArray from = QFile::encodeName(path);
     for (int n = 0;; ++n) {
@@ -382,11 +362,8 @@ std::optional<QString> moveAside(const QString &path, QString *error)
         }
         if (moved == 0)
             return QFileInfo(backup).fileName();
-        if (errno != EEXIST) {
-            if (error)
-                *error = qt_error_string(errno);
-            return std::nullopt;
-        }
+        if (errno != EEXIST)
+            return failed(qt_error_string(errno));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 // The program's own files in the working directory, read and replaced so that
 // no file kind or size can stop the program.
@@ -15,31 +15,30 @@ constexpr qint64 cookieLimit = 1024 * 1024; // cookie.txt
 constexpr qint64 storeLimit = 64 * 1024;    // store.ini
 constexpr qint64 caLimit = 4 * 1024 * 1024; // the extra CA file
 
-struct ReadResult
+// Why a file was not read: the kinds that callers tell apart, and the reason
+// in words.
+struct ReadFailure
 {
-    enum Status
+    enum Kind
     {
-        Ok,
         Missing,    // no such file (a dangling link included)
         NotRegular, // a folder, a pipe, a device, ... or a link to one
         TooLarge,
-        Failed, // any other reason, in error
+        Failed, // any other reason
     };
-    Status status = Failed;
-    QByteArray data;
-    QString error; // names the file by its file name; empty when Ok
+    Kind kind = Failed;
+    QString text; // names the file by its file name
 };
 
 // Reads a regular file, following links, of at most limit bytes. Anything else
 // is never read, and a pipe never waited for.
-ReadResult readRegular(const QString &path, qint64 limit);
+Expected<QByteArray, ReadFailure> readRegular(const QString &path, qint64 limit);
 
 // Whether anything stands at path, a dangling link included.
 bool isPresent(const QString &path);
 
-// Why nothing can be saved into the folder at path (errorText()), or nothing
-// when it can be written.
-std::optional<QString> whyNotWritable(const QString &folder);
+// Whether files can be saved into the folder at path; if not, why (errorText()).
+Expected<void> canWriteIn(const QString &folder);
 
 // Why a file operation failed, from errno: the common reasons in words, the
 // system's text in brackets for the others.
@@ -52,9 +51,8 @@ QString errorText(int error);
 // copy gets mode, or (mode < 0) the rights of the file it replaces. A file that
 // is there but not writable, and anything there that is no regular file, is
 // left alone. A second hard link keeps the old content. Copies left by killed
-// saves are removed at the first save of each file in a run. On failure,
-// *error says why.
-bool replace(const QString &path, const QByteArray &data, int mode, QString *error);
+// saves are removed at the first save of each file in a run.
+Expected<void> replace(const QString &path, const QByteArray &data, int mode);
 
 // The name of replace()'s copies of a file named name: "." name ".varnick-save-"
 // and six letters or digits. No other file is ever removed as a copy.
@@ -65,7 +63,8 @@ bool isSaveCopyOf(const QString &entry, const QString &name);
 void removeSaveLeftovers(const QString &path);
 
 // Renames path to the first free name of "<path>.bak", "<path>.bak.1", ...
-// without ever replacing a file. Gives the name it took, or nothing with *error.
-std::optional<QString> moveAside(const QString &path, QString *error);
+// without ever replacing a file. Gives the name it took (a file name), or the
+// system's reason.
+Expected<QString> moveAside(const QString &path);
 
 } // namespace LocalFile

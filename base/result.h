@@ -49,6 +49,8 @@ public:
     const T &operator*() const { return value(); }
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
+    // The value, or fallback where there is none.
+    T valueOr(T fallback) const { return ok() ? std::get<0>(m_state) : std::move(fallback); }
 
     const E &reason() const { return assert(!ok()), std::get<1>(m_state); }
 

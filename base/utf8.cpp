@@ -230,15 +230,11 @@ char16_t *Utf8::decodeTo(const char *data, qsizetype size, char16_t *out)
 
 // Product texts are short and mostly Chinese: short ones are decoded on the
 // stack and get a block of just the right size.
-std::optional<QString> Utf8::decode(const char *data, qsizetype size, qsizetype *invalidAt)
+Expected<QString, qsizetype> Utf8::decode(const char *data, qsizetype size)
 {
     const auto *bytes = reinterpret_cast<const Byte *>(data);
     const Byte *bad = nullptr;
-    auto refuse = [&]() -> std::optional<QString> {
-        if (invalidAt)
-            *invalidAt = bad - bytes;
-        return std::nullopt;
-    };
+    auto refuse = [&] { return failed(qsizetype(bad - bytes)); };
     constexpr qsizetype shortText = 256;
     if (size <= shortText) {
         char16_t units[shortText];
@@ -257,15 +253,15 @@ std::optional<QString> Utf8::decode(const char *data, qsizetype size, qsizetype 
     return text;
 }
 
-std::optional<QString> Utf8::decode(const QByteArray &bytes, qsizetype *invalidAt)
+Expected<QString, qsizetype> Utf8::decode(const QByteArray &bytes)
 {
-    return decode(bytes.constData(), bytes.size(), invalidAt);
+    return decode(bytes.constData(), bytes.size());
 }
 
 QString Utf8::decodeLenient(const char *data, qsizetype size)
 {
-    if (std::optional<QString> text = decode(data, size))
-        return *text;
+    if (Expected<QString, qsizetype> text = decode(data, size))
+        return std::move(*text);
     // Qt's decoder decides how many replacement characters the invalid bytes
     // make; it drops leading byte order marks, which are put back.
     static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
-#include <optional>
 
 class QTextCodec;
 
@@ -19,10 +20,10 @@ namespace Utf8 {
 qsizetype firstInvalid(const char *data, qsizetype size);
 
 // Valid UTF-8 as text, character for character: a byte-order mark, leading or
-// not, stays U+FEFF. Invalid input gives nothing, and *invalidAt the offset
-// that firstInvalid gives; the caller decides what becomes of it.
-std::optional<QString> decode(const char *data, qsizetype size, qsizetype *invalidAt = nullptr);
-std::optional<QString> decode(const QByteArray &bytes, qsizetype *invalidAt = nullptr);
+// not, stays U+FEFF. Invalid input gives, in place of a text, the offset that
+// firstInvalid gives; the caller decides what becomes of it.
+Expected<QString, qsizetype> decode(const char *data, qsizetype size);
+Expected<QString, qsizetype> decode(const QByteArray &bytes);
 
 // Valid UTF-8 decoded at out, which has room for a unit per byte: gives the
 // end of what was written, or null when the bytes are not valid UTF-8.

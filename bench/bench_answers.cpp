@@ -10,12 +10,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const int products = args.size() > 2 ? args.at(2).toInt() : 1000;
-    QString problem;
     if (args.size() < 2 || products <= 0) {
-        problem = QStringLiteral("usage: varnick_bench_answers FOLDER [PRODUCTS_PER_CATEGORY]");
-    } else if (Workload::writeAnswers(args.at(1), products, &problem)) {
-        return 0;
+        QTextStream(stderr) << "usage: varnick_bench_answers FOLDER [PRODUCTS_PER_CATEGORY]\n";
+        return 1;
     }
-    QTextStream(stderr) << problem << '\n';
-    return 1;
+    const Expected<void> written = Workload::writeAnswers(args.at(1), products);
+    if (!written) {
+        QTextStream(stderr) << written.reason() << '\n';
+        return 1;
+    }
+    return 0;
 }

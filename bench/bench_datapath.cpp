@@ -14,12 +14,12 @@ constexpr int productsPerAnswer = 1000;
 
 void BM_DataPath(benchmark::State &state)
 {
-    QString problem;
-    const QVector<QByteArray> bodies = Workload::answers(productsPerAnswer, &problem);
-    if (bodies.isEmpty()) {
-        state.SkipWithError(qPrintable(problem));
+    const Expected<QVector<QByteArray>> answers = Workload::answers(productsPerAnswer);
+    if (!answers) {
+        state.SkipWithError(qPrintable(answers.reason()));
         return;
     }
+    const QVector<QByteArray> &bodies = *answers;
     qint64 bytes = 0;
     for (const QByteArray &body : bodies)
         bytes += body.size();

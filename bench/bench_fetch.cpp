@@ -10,13 +10,13 @@ namespace {
 
 void run(benchmark::State &state, const Workload::Form &form)
 {
-    QString problem;
-    const QVector<QByteArray> bodies =
-        Workload::answers(static_cast<int>(state.range(1)), &problem);
-    if (bodies.isEmpty()) {
-        state.SkipWithError(qPrintable(problem));
+    const Expected<QVector<QByteArray>> answers =
+        Workload::answers(static_cast<int>(state.range(1)));
+    if (!answers) {
+        state.SkipWithError(qPrintable(answers.reason()));
         return;
     }
+    const QVector<QByteArray> &bodies = *answers;
     qint64 bytes = 0;
     for (const QByteArray &body : bodies)
         bytes += body.size();

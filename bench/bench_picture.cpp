@@ -45,10 +45,10 @@ QByteArray photo()
 const QHash<QString, QByteArray> &pictures()
 {
     static const QHash<QString, QByteArray> made = [] {
-        QString problem;
-        QHash<QString, QByteArray> all = TestPictures::generate(hostileKinds, &problem);
-        if (!problem.isEmpty())
-            qWarning("the hostile pictures were not made: %s", qPrintable(problem));
+        const Expected<QHash<QString, QByteArray>> generated = TestPictures::generate(hostileKinds);
+        if (!generated)
+            qWarning("the hostile pictures were not made: %s", qPrintable(generated.reason()));
+        QHash<QString, QByteArray> all = generated.valueOr({});
         all.insert(QStringLiteral("photo-400"), photo());
         return all;
     }();

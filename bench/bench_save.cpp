@@ -31,10 +31,10 @@ void BM_SaveBesideManyFiles(benchmark::State &state)
     }
     const QString path = dir.filePath(QStringLiteral("config.ini"));
     const QByteArray content = "[保留]\n关键词 = 手机\n开关 = 2\n";
-    QString error;
     for (auto _ : state) {
-        if (!LocalFile::replace(path, content, -1, &error)) {
-            state.SkipWithError(qPrintable(error));
+        const Expected<void> saved = LocalFile::replace(path, content, -1);
+        if (!saved) {
+            state.SkipWithError(qPrintable(saved.reason()));
             return;
         }
     }

@@ -82,13 +82,12 @@ error_code visit(const padded_string &body, ondemand::parser &parser, size_t *pr
 
 void BM_Simdjson_Visit(benchmark::State &state)
 {
-    QString problem;
-    const QVector<QByteArray> answers =
-        Workload::answers(static_cast<int>(state.range(0)), &problem);
-    if (answers.isEmpty()) {
-        state.SkipWithError(qPrintable(problem));
+    const Expected<QVector<QByteArray>> read = Workload::answers(static_cast<int>(state.range(0)));
+    if (!read) {
+        state.SkipWithError(qPrintable(read.reason()));
         return;
     }
+    const QVector<QByteArray> &answers = *read;
     // simdjson reads past the end of its input: each body gets a padded copy once.
     std::vector<padded_string> bodies;
     for (const QByteArray &answer : answers)

@@ -89,40 +89,34 @@ QVector<QByteArray> generated(int productsPerAnswer)
 
 } // namespace
 
-QVector<QByteArray> Workload::answers(int productsPerAnswer, QString *problem)
+Expected<QVector<QByteArray>> Workload::answers(int productsPerAnswer)
 {
     const QByteArray folder = qgetenv("VARNICK_BENCH_BODIES");
     if (folder.isEmpty())
         return generated(productsPerAnswer);
-    if (productsPerAnswer != 1000) {
-        *problem = QStringLiteral("saved answers come in one size");
-        return {};
-    }
+    if (productsPerAnswer != 1000)
+        return failed(QStringLiteral("saved answers come in one size"));
     QVector<QByteArray> bodies;
     const QDir dir(QString::fromLocal8Bit(folder));
     for (const char *code : Categories::codeList) {
         QFile file(dir.filePath(QLatin1String(code)));
-        if (!file.open(QIODevice::ReadOnly)) {
-            *problem = QStringLiteral("cannot read ") + file.fileName();
-            return {};
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            return failed(QStringLiteral("cannot read ") + file.fileName());
         bodies.append(file.readAll());
     }
     return bodies;
 }
 
-bool Workload::writeAnswers(const QString &folder, int productsPerAnswer, QString *problem)
+Expected<void> Workload::writeAnswers(const QString &folder, int productsPerAnswer)
 {
     const QVector<QByteArray> bodies = generated(productsPerAnswer);
     for (int i = 0; i < bodies.size(); ++i) {
         QSaveFile file(QDir(folder).filePath(Categories::code(i)));
         if (!file.open(QIODevice::WriteOnly) || file.write(bodies.at(i)) != bodies.at(i).size() ||
-            !file.commit()) {
-            *problem = file.fileName() + QStringLiteral(": ") + file.errorString();
-            return false;
-        }
+            !file.commit())
+            return failed(file.fileName() + QStringLiteral(": ") + file.errorString());
     }
-    return true;
+    return {};
 }
 
 Workload::Form Workload::filtered(int sortId)

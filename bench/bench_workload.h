@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "catalogue/productrow.h"
 
 #include <QByteArray>
@@ -13,11 +14,11 @@ namespace Workload {
 // Four category answers (codes 3, 1, 2 and 4) of productsPerAnswer products
 // each, the same bytes for the same count. VARNICK_BENCH_BODIES may name a
 // folder with real answers saved as files 3, 1, 2 and 4; those come in one size
-// only, so any other count gives no bodies and a problem.
-QVector<QByteArray> answers(int productsPerAnswer, QString *problem);
+// only, so any other count gives no bodies but a reason.
+Expected<QVector<QByteArray>> answers(int productsPerAnswer);
 
 // Writes the generated answers of productsPerAnswer products as files 3, 1, 2, 4.
-bool writeAnswers(const QString &folder, int productsPerAnswer, QString *problem);
+Expected<void> writeAnswers(const QString &folder, int productsPerAnswer);
 
 // The form's keyword boxes and sort button; a null text stands for an unticked box.
 struct Form

@@ -76,12 +76,11 @@ void GetProduct::report(int n, const HttpResponse &response, FetchedRows *rows)
 void GetProduct::run()
 {
     Heap::keepFreedBlocks();
-    QString error;
-    const CookieMap cookies = CookieFile::read(CookieFile::fileName(), &error);
-    if (!error.isEmpty())
-        Q_EMIT singal_state(error);
+    const Loaded<CookieMap> cookies = CookieFile::read(CookieFile::fileName());
+    if (!cookies.complete())
+        Q_EMIT singal_state(cookies.problems);
     QStringList leftOut;
-    m_cookieHeader = CookieFile::requestHeader(cookies, &leftOut);
+    m_cookieHeader = CookieFile::requestHeader(cookies.value, &leftOut);
     if (!leftOut.isEmpty())
         Q_EMIT singal_state(CookieFile::leftOutNotice(leftOut));
 

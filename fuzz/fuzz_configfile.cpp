@@ -38,9 +38,9 @@ void checkReadsBack(const FormSettings &written, const FormSettings &expected)
         const QByteArray file = ConfigFile::render(written, eol);
         FUZZ_CHECK(file.size() <= LocalFile::configLimit,
                    QStringLiteral("%1 bytes written").arg(file.size()));
-        QString error;
-        const FormSettings read = ConfigFile::parse(file, &error);
-        FUZZ_CHECK(error.isEmpty(), error + QLatin1Char(' ') + FuzzCheck::shown(file));
+        const Loaded<FormSettings> loaded = ConfigFile::parse(file);
+        FUZZ_CHECK(loaded.complete(), loaded.problems + QLatin1Char(' ') + FuzzCheck::shown(file));
+        const FormSettings &read = loaded.value;
         FUZZ_CHECK(read == expected, QStringLiteral("read back ") + FormSettingsText::line(read) +
                                          QStringLiteral("\nexpected ") +
                                          FormSettingsText::line(expected) +
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (data[0] & 1) {
         const QByteArray content(reinterpret_cast<const char *>(data + 1), int(size - 1));
-        const FormSettings read = ConfigFile::parse(content, nullptr);
+        const FormSettings read = ConfigFile::parse(content).value;
         FUZZ_CHECK(withinLimits(read.includeKeywords) && withinLimits(read.excludeKeywords),
                    QStringLiteral("keywords past the limits read from ") +
                        FuzzCheck::shown(content));

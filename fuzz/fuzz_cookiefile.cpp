@@ -32,9 +32,9 @@ void checkRawName(const QByteArray &input)
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return;
     const QByteArray content = "[{'name': '" + raw + "', 'value': ''}]";
-    QString error;
-    const CookieList list = CookieFile::parse(content, &error).value_or(CookieList());
-    FUZZ_CHECK(error.isEmpty(), error + FuzzCheck::shown(content));
+    const Expected<CookieList> read = CookieFile::parse(content);
+    FUZZ_CHECK(read.ok(), read.reason() + FuzzCheck::shown(content));
+    const CookieList &list = *read;
     FUZZ_CHECK(list.size() == 1 && list.at(0).name == text,
                QStringLiteral("read ") + listText(list) + QStringLiteral("\nexpected ") +
                    FuzzCheck::shown(text));
@@ -46,19 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), int(size));
     checkRawName(content);
-    QString error;
-    const std::optional<CookieList> read = CookieFile::parse(content, &error);
+    const Expected<CookieList> read = CookieFile::parse(content);
     if (!read) {
-        FUZZ_CHECK(!error.isEmpty(), QStringLiteral("refused without a reason"));
+        FUZZ_CHECK(!read.reason().isEmpty(), QStringLiteral("refused without a reason"));
         return 0;
     }
-    FUZZ_CHECK(error.isEmpty(), error);
     const CookieList &first = *read;
 
     const QByteArray written = CookieFile::render(first);
-    const std::optional<CookieList> again = CookieFile::parse(written, &error);
-    FUZZ_CHECK(again.has_value(), QStringLiteral("written form refused: ") + error +
-                                      QLatin1Char('\n') + FuzzCheck::shown(written));
+    const Expected<CookieList> again = CookieFile::parse(written);
+    FUZZ_CHECK(again.ok(), QStringLiteral("written form refused: ") + again.reason() +
+                               QLatin1Char('\n') + FuzzCheck::shown(written));
     const CookieList &second = *again;
     FUZZ_CHECK(second == first, QStringLiteral("read back ") + listText(second) +
                                     QStringLiteral("\nexpected ") + listText(first));

@@ -25,7 +25,7 @@ CookieMap mapOfUnits(const uint8_t *data, size_t size)
 
 CookieMap mapOfFile(const uint8_t *data, size_t size)
 {
-    const std::optional<CookieList> list =
+    const Expected<CookieList> list =
         CookieFile::parse(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     CookieMap map;
     if (list) {

@@ -350,8 +350,9 @@ private:
                 continue;
             }
             // Whole sequences of valid UTF-8, as the content is checked first.
-            text->append(
-                Utf8::decode(m_data.constData() + runStart, m_pos - runStart).value_or(QString()));
+            if (const Expected<QString, qsizetype> run =
+                    Utf8::decode(m_data.constData() + runStart, m_pos - runStart))
+                text->append(*run);
             ++m_pos;
             if (c == quote)
                 return true;
@@ -385,78 +386,57 @@ QByteArray render(const CookieList &list)
     return out;
 }
 
-std::optional<CookieList> parse(const QByteArray &content, QString *error)
+Expected<CookieList> parse(const QByteArray &content)
 {
     const qsizetype bad = Utf8::firstInvalid(content.constData(), content.size());
-    if (bad >= 0) {
-        if (error)
-            *error = FileText::notUtf8At(int(bad) + 1);
-        return std::nullopt;
-    }
+    if (bad >= 0)
+        return failed(FileText::notUtf8At(int(bad) + 1));
     Reader reader(content);
     CookieList list;
-    if (!reader.readList(&list)) {
-        if (error)
-            *error = reader.error();
-        return std::nullopt;
-    }
-    if (error)
-        error->clear();
+    if (!reader.readList(&list))
+        return failed(reader.error());
     return list;
 }
 
-bool write(const QString &path, const CookieList &list, QString *error)
+Expected<void> write(const QString &path, const CookieList &list)
 {
     // The file holds a sign-in: owner only, also when an older copy had wider rights.
     // What is saved must read back: a file beyond the reader's limit would
     // lose the sign-in at the next read, so the old one is kept instead.
+    const QString shown = QFileInfo(path).fileName();
     const QByteArray content = render(list);
-    QString reason;
     if (content.size() > LocalFile::cookieLimit)
-        reason = FileText::tooLargeToRead(LocalFile::cookieLimit / 1024);
-    if (!reason.isEmpty() || !LocalFile::replace(path, content, 0600, &reason)) {
-        if (error)
-            *error = LoginMessages::cannotWrite(QFileInfo(path).fileName(), reason);
-        return false;
-    }
-    if (error)
-        error->clear();
-    return true;
+        return failed(LoginMessages::cannotWrite(
+            shown, FileText::tooLargeToRead(LocalFile::cookieLimit / 1024)));
+    const Expected<void> saved = LocalFile::replace(path, content, 0600);
+    if (!saved)
+        return failed(LoginMessages::cannotWrite(shown, saved.reason()));
+    return {};
 }
 
-CookieMap read(const QString &path, QString *error)
+Loaded<CookieMap> read(const QString &path)
 {
     const QString shown = QFileInfo(path).fileName();
-    const LocalFile::ReadResult file = LocalFile::readRegular(path, LocalFile::cookieLimit);
-    if (file.status != LocalFile::ReadResult::Ok) {
-        if (error)
-            *error = file.error;
-        return {};
-    }
-    const QByteArray &content = file.data;
+    const Expected<QByteArray, LocalFile::ReadFailure> file =
+        LocalFile::readRegular(path, LocalFile::cookieLimit);
+    if (!file)
+        return {{}, file.reason().text};
 
-    QString reason;
-    const std::optional<CookieList> list = parse(content, &reason);
-    if (!list) {
-        if (error)
-            *error = LoginMessages::badFormat(shown, reason);
-        return {};
-    }
-    if (error)
-        error->clear();
+    const Expected<CookieList> list = parse(*file);
+    if (!list)
+        return {{}, LoginMessages::badFormat(shown, list.reason())};
     CookieMap map;
     for (const CookieRecord &record : *list)
         map.insert(record.name, record.value);
-    return map;
+    return {map, {}};
 }
 
 bool mayHoldCookies(const QString &path)
 {
-    QString error;
-    const CookieMap saved = read(path, &error);
-    if (!saved.isEmpty())
+    const Loaded<CookieMap> saved = read(path);
+    if (!saved.value.isEmpty())
         return true;
-    if (error.isEmpty())
+    if (saved.complete())
         return false;
     return LocalFile::isPresent(path);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "base/result.h"
 #include "login/cookiemap.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // cookie.txt: one line, a list of {'name': ..., 'value': ...} records.
 namespace CookieFile {
@@ -20,16 +19,15 @@ inline const QString fileName()
 QByteArray render(const CookieList &list);
 
 // Reads the written form and the wider forms the reader accepts (either quote,
-// white space, JSON records with further members). On failure gives nothing
-// and says why in *error; empty on success.
-std::optional<CookieList> parse(const QByteArray &content, QString *error = nullptr);
+// white space, JSON records with further members), or says why not.
+Expected<CookieList> parse(const QByteArray &content);
 
-// Replaces the file atomically, owner read/write only. False and *error on failure.
-bool write(const QString &path, const CookieList &list, QString *error);
+// Replaces the file atomically, owner read/write only.
+Expected<void> write(const QString &path, const CookieList &list);
 
 // Reads the file into a map (later value of a repeated name wins, first place kept).
-// On any failure: an empty map and a short reason in *error.
-CookieMap read(const QString &path, QString *error);
+// On any failure: an empty map and a short reason.
+Loaded<CookieMap> read(const QString &path);
 
 // False when the file is missing or reads as a list without records. A file
 // that cannot be read may still hold the user's sign-in: true.

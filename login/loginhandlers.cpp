@@ -31,8 +31,8 @@ void MainWindow::my_web()
 
 void MainWindow::onCookieAdd(const QNetworkCookie &cookie)
 {
-    const std::optional<QString> name = Utf8::decode(cookie.name());
-    const std::optional<QString> value = Utf8::decode(cookie.value());
+    const Expected<QString, qsizetype> name = Utf8::decode(cookie.name());
+    const Expected<QString, qsizetype> value = Utf8::decode(cookie.value());
     if (name && value) {
         cookies.insert(*name, *value);
         return;
@@ -53,21 +53,21 @@ CookieList MainWindow::get_cookie() const
 
 void MainWindow::save_cookie()
 {
-    QString error;
     if (cookies.isEmpty() && CookieFile::mayHoldCookies(CookieFile::fileName())) {
         printf(LoginMessages::cookiesKept());
         return;
     }
-    if (!CookieFile::write(CookieFile::fileName(), get_cookie(), &error))
-        printf(error);
+    const Expected<void> saved = CookieFile::write(CookieFile::fileName(), get_cookie());
+    if (!saved)
+        printf(saved.reason());
 }
 
 void MainWindow::cheek_account()
 {
-    QString error;
-    const CookieMap saved = MyWebEngineView::suning_cookie(&error);
-    if (!error.isEmpty())
-        printf(error);
+    const Loaded<CookieMap> file = MyWebEngineView::suning_cookie();
+    if (!file.complete())
+        printf(file.problems);
+    const CookieMap &saved = file.value;
 
     QStringList leftOut;
     HttpRequest request = StoreAddress::request(StoreAddress::orderList(StoreHosts::current()),

@@ -14,11 +14,7 @@ MyWebEngineView::MyWebEngineView(QWidget *parent)
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
-CookieMap MyWebEngineView::suning_cookie(QString *error)
+Loaded<CookieMap> MyWebEngineView::suning_cookie()
 {
-    QString reason;
-    CookieMap cookies = CookieFile::read(CookieFile::fileName(), &reason);
-    if (error)
-        *error = reason;
-    return cookies;
+    return CookieFile::read(CookieFile::fileName());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "login/cookiemap.h"
 
 #include <QWebEngineView>
@@ -17,9 +18,9 @@ public:
     // Its one page, made with the view: it tells why a load failed.
     StorePage *storePage() const { return m_page; }
 
-    // The cookies saved in cookie.txt; empty when the file cannot be used, with
-    // the reason in *error when error is given.
-    static CookieMap suning_cookie(QString *error = nullptr);
+    // The cookies saved in cookie.txt; empty when the file cannot be used, and
+    // then with the reason.
+    static Loaded<CookieMap> suning_cookie();
 
 private:
     StorePage *m_page;

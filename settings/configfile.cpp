@@ -177,24 +177,18 @@ QByteArray render(const FormSettings &settings, const QByteArray &eol)
     return document.toUtf8(eol);
 }
 
-FormSettings parse(const QByteArray &content, QString *error)
+Loaded<FormSettings> parse(const QByteArray &content)
 {
     FormSettings settings;
-    QString problem;
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &problem);
-    if (!document) {
-        if (error)
-            *error = problem;
-        return settings;
-    }
+    const Expected<IniDocument> document = IniDocument::fromUtf8(content);
+    if (!document)
+        return {settings, document.reason()};
 
     // An empty file holds nothing to lose, like a missing one.
-    if (content.trimmed().isEmpty()) {
-        if (error)
-            error->clear();
-        return settings;
-    }
+    if (content.trimmed().isEmpty())
+        return {settings, {}};
 
+    QString problem;
     // Each value on its own: one that is missing or malformed keeps the
     // form's initial state and leaves the others alone.
     auto read = [&document, &problem](const QString &section, const QString &key, auto convert,
@@ -234,10 +228,7 @@ FormSettings parse(const QByteArray &content, QString *error)
     read(sectionExclude, keySwitch, parseWholeNumber, settings.excludeSwitch);
     read(sectionSort, keyWay, sortId, settings.sortId);
     read(sectionCategory, keyChoice, parseCategories, settings.categories);
-
-    if (error)
-        *error = problem;
-    return settings;
+    return {settings, problem};
 }
 
 } // namespace ConfigFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "settings/formsettings.h"
 
 #include <QByteArray>
@@ -38,8 +39,7 @@ struct DroppedKeywords
 bool fitKeywords(QString *text, DroppedKeywords *dropped = nullptr);
 
 // Reads config.ini's content. Every value that is missing or of the wrong form
-// takes the form's initial state; *error is empty when all were read, else
-// says why not (the first problem met).
-FormSettings parse(const QByteArray &content, QString *error);
+// takes the form's initial state; the problems say why (the first one met).
+Loaded<FormSettings> parse(const QByteArray &content);
 
 } // namespace ConfigFile

@@ -72,20 +72,18 @@ void MainWindow::connectFormSettings()
 
 void MainWindow::load_settings()
 {
-    const LocalFile::ReadResult file =
+    const Expected<QByteArray, LocalFile::ReadFailure> file =
         LocalFile::readRegular(ConfigFile::fileName(), LocalFile::configLimit);
-    if (file.status == LocalFile::ReadResult::Missing)
+    if (!file && file.reason().kind == LocalFile::ReadFailure::Missing)
         return; // the form's own state; nothing is written until a change
-    QString reason = file.error;
-    FormSettings settings;
-    if (file.status == LocalFile::ReadResult::Ok)
-        settings = ConfigFile::parse(file.data, &reason);
-    if (!reason.isEmpty()) {
-        printf(SettingsMessages::configRejected(reason));
+    const Loaded<FormSettings> settings =
+        file ? ConfigFile::parse(*file) : Loaded<FormSettings>{{}, file.reason().text};
+    if (!settings.complete()) {
+        printf(SettingsMessages::configRejected(settings.problems));
         m_configRejected = true;
     }
 
-    showFormSettings(settings);
+    showFormSettings(settings.value);
 }
 
 void MainWindow::save_settings()
@@ -121,18 +119,16 @@ void MainWindow::save_settings()
         m_configSaveFailing = true;
     };
     if (m_configRejected) {
-        QString error;
-        if (const std::optional<QString> backup =
-                LocalFile::moveAside(ConfigFile::fileName(), &error)) {
+        const Expected<QString> backup = LocalFile::moveAside(ConfigFile::fileName());
+        if (backup)
             printf(SettingsMessages::configKeptAs(*backup));
-        } else if (LocalFile::isPresent(ConfigFile::fileName())) {
-            return failed(SettingsMessages::configNotKept(error));
-        }
+        else if (LocalFile::isPresent(ConfigFile::fileName()))
+            return failed(SettingsMessages::configNotKept(backup.reason()));
         m_configRejected = false;
     }
-    QString error;
-    if (!LocalFile::replace(ConfigFile::fileName(), ConfigFile::render(settings, platformLineEnd()),
-                            -1, &error))
-        return failed(SettingsMessages::configSaveFailed(error));
+    const Expected<void> saved = LocalFile::replace(
+        ConfigFile::fileName(), ConfigFile::render(settings, platformLineEnd()), -1);
+    if (!saved)
+        return failed(SettingsMessages::configSaveFailed(saved.reason()));
     m_configSaveFailing = false;
 }

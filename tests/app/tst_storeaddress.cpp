@@ -299,10 +299,10 @@ void TestStoreAddress::hostsFromFile()
     for (QString &field : expected)
         field.replace(QStringLiteral("$DIR"), dir.path());
 
-    QString error = QStringLiteral("stale");
-    const StoreHosts hosts = StoreHosts::fromFile(path, &error);
-    QCOMPARE(fields(hosts), expected);
-    const QStringList logged = error.isEmpty() ? QStringList() : error.split(QLatin1Char('\n'));
+    const Loaded<StoreHosts> hosts = StoreHosts::fromFile(path);
+    QCOMPARE(fields(hosts.value), expected);
+    const QStringList logged =
+        hosts.complete() ? QStringList() : hosts.problems.split(QLatin1Char('\n'));
     QCOMPARE(logged.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(logged.at(i).contains(lines.at(i)), qPrintable(logged.at(i)));

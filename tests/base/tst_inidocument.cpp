@@ -1,4 +1,5 @@
 #include "base/inidocument.h"
+#include "tests/support/expected.h"
 
 #include <QtTest>
 
@@ -133,10 +134,8 @@ void TestIniDocument::readAccepted()
     QFETCH(QByteArray, content);
     QFETCH(IniDocument, expected);
 
-    QString error = QStringLiteral("unchanged");
-    const std::optional<IniDocument> document = IniDocument::fromUtf8(content, &error);
-    QVERIFY(document.has_value());
-    QVERIFY(error.isEmpty());
+    const Expected<IniDocument> document = IniDocument::fromUtf8(content);
+    QVERIFY2(document, qPrintable(reasonOf(document)));
     QCOMPARE(*document, expected);
 }
 
@@ -179,9 +178,9 @@ void TestIniDocument::readRejected()
     QFETCH(IniError, expected);
     QFETCH(int, where);
 
-    QString error;
-    QVERIFY(!IniDocument::fromUtf8(content, &error).has_value());
-    QCOMPARE(error, IniDocument::errorText(expected, where));
+    const Expected<IniDocument> document = IniDocument::fromUtf8(content);
+    QVERIFY(!document);
+    QCOMPARE(document.reason(), IniDocument::errorText(expected, where));
 }
 
 void TestIniDocument::lookupMatchesKeysInAnyCaseAndSectionsExactly_data()
@@ -206,9 +205,9 @@ void TestIniDocument::lookupMatchesKeysInAnyCaseAndSectionsExactly()
     QFETCH(QString, key);
     QFETCH(bool, found);
 
-    const std::optional<IniDocument> document =
+    const Expected<IniDocument> document =
         IniDocument::fromUtf8("[Net]\nHost = h\n[Other]\nPort = 1\n");
-    QVERIFY(document.has_value());
+    QVERIFY2(document, qPrintable(reasonOf(document)));
     const std::optional<QString> value = document->value(section, key);
     QCOMPARE(value.has_value(), found);
     if (found)
@@ -277,8 +276,9 @@ void TestIniDocument::roundTrip()
     QFETCH(IniDocument, document);
 
     for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
-        const std::optional<IniDocument> read = IniDocument::fromUtf8(document.toUtf8(eol));
-        QVERIFY2(read.has_value(), eol.toHex().constData());
+        const Expected<IniDocument> read = IniDocument::fromUtf8(document.toUtf8(eol));
+        QVERIFY2(read,
+                 qPrintable(QString::fromLatin1(eol.toHex()) + QLatin1Char(' ') + reasonOf(read)));
         QCOMPARE(*read, document);
     }
 }

@@ -1,6 +1,7 @@
 // The one-instance lock on the working folder.
 #include "base/instancelock.h"
 #include "base/localfile.h"
+#include "tests/support/expected.h"
 #include "tests/support/smallfilesystem.h"
 
 #include <QDir>
@@ -21,17 +22,31 @@ private Q_SLOTS:
     void failureSaysWhyInWords();
 };
 
+namespace {
+
+// How a take went, in words: "taken", "busy", or "failed: " and why.
+QString outcome(const Expected<void, InstanceLock::Failure> &lock)
+{
+    if (lock)
+        return QStringLiteral("taken");
+    if (lock.reason().kind == InstanceLock::Failure::Busy)
+        return QStringLiteral("busy");
+    return QStringLiteral("failed: ") + lock.reason().text;
+}
+
+} // namespace
+
 void TestInstanceLock::secondTakeIsBusyWhateverHappensToTheFolderFiles()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(InstanceLock::take(dir.path()).status, InstanceLock::Result::Taken);
+    QCOMPARE(outcome(InstanceLock::take(dir.path())), QStringLiteral("taken"));
     // Nothing in the folder can be removed to free it: a second take, by
     // another descriptor as another program's would be, finds it held.
     QFile(dir.filePath(QStringLiteral("varnick.lock"))).remove();
-    QCOMPARE(InstanceLock::take(dir.path()).status, InstanceLock::Result::Busy);
-    QCOMPARE(InstanceLock::take(dir.path() + QStringLiteral("/.")).status,
-             InstanceLock::Result::Busy);
+    QCOMPARE(outcome(InstanceLock::take(dir.path())), QStringLiteral("busy"));
+    QCOMPARE(outcome(InstanceLock::take(dir.path() + QStringLiteral("/."))),
+             QStringLiteral("busy"));
 }
 
 void TestInstanceLock::readOnlyFolderIsLockedAndSaidUnwritable()
@@ -40,21 +55,20 @@ void TestInstanceLock::readOnlyFolderIsLockedAndSaidUnwritable()
     SmallFileSystem small(dir.filePath(QStringLiteral("ro")));
     if (!small.mounted())
         QSKIP("mounting a tmpfs needs root");
-    QCOMPARE(LocalFile::whyNotWritable(small.path()), std::nullopt);
+    VERIFY_OK(LocalFile::canWriteIn(small.path()));
     QCOMPARE(::mount(nullptr, QFile::encodeName(small.path()).constData(), nullptr,
                      MS_REMOUNT | MS_RDONLY, nullptr),
              0);
-    QCOMPARE(InstanceLock::take(small.path()).status, InstanceLock::Result::Taken);
-    QCOMPARE(InstanceLock::take(small.path()).status, InstanceLock::Result::Busy);
-    QCOMPARE(LocalFile::whyNotWritable(small.path()), QStringLiteral("文件系统为只读"));
+    QCOMPARE(outcome(InstanceLock::take(small.path())), QStringLiteral("taken"));
+    QCOMPARE(outcome(InstanceLock::take(small.path())), QStringLiteral("busy"));
+    QCOMPARE(reasonOf(LocalFile::canWriteIn(small.path())), QStringLiteral("文件系统为只读"));
 }
 
 void TestInstanceLock::failureSaysWhyInWords()
 {
     QTemporaryDir dir;
-    const InstanceLock::Result gone = InstanceLock::take(dir.filePath(QStringLiteral("gone")));
-    QCOMPARE(gone.status, InstanceLock::Result::Failed);
-    QCOMPARE(gone.error, QStringLiteral("文件夹不存在"));
+    QCOMPARE(outcome(InstanceLock::take(dir.filePath(QStringLiteral("gone")))),
+             QStringLiteral("failed: 文件夹不存在"));
 
     // A folder that may not be read, as another user's would be.
     const QString closed = dir.filePath(QStringLiteral("closed"));
@@ -63,9 +77,7 @@ void TestInstanceLock::failureSaysWhyInWords()
     QVERIFY(QDir().mkdir(closed));
     QVERIFY(QFile::setPermissions(closed, QFile::WriteOwner | QFile::ExeOwner));
     const auto deniedInWords = [&closed] {
-        const InstanceLock::Result denied = InstanceLock::take(closed);
-        return denied.status == InstanceLock::Result::Failed &&
-               denied.error == QStringLiteral("没有权限");
+        return outcome(InstanceLock::take(closed)) == QStringLiteral("failed: 没有权限");
     };
     if (::geteuid() != 0) {
         QVERIFY(deniedInWords());

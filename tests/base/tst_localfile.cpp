@@ -1,5 +1,6 @@
 // Reading and replacing the program's own files, whatever stands at their names.
 #include "base/localfile.h"
+#include "tests/support/expected.h"
 #include "tests/support/smallfilesystem.h"
 
 #include <QDir>
@@ -15,7 +16,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-Q_DECLARE_METATYPE(LocalFile::ReadResult::Status)
+using Kind = LocalFile::ReadFailure::Kind;
+Q_DECLARE_METATYPE(std::optional<Kind>) // nothing: read
 
 class TestLocalFile : public QObject
 {
@@ -50,7 +52,7 @@ void writeFile(const QString &path, const QByteArray &content)
 
 QByteArray contentOf(const QString &path)
 {
-    return LocalFile::readRegular(path, 1 << 20).data;
+    return LocalFile::readRegular(path, 1 << 20).valueOr(QByteArray());
 }
 
 QStringList entries(const QString &folder)
@@ -79,32 +81,35 @@ void TestLocalFile::readsOnlyRegularFilesWithinTheLimit_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qint64>("limit");
-    QTest::addColumn<LocalFile::ReadResult::Status>("status");
+    QTest::addColumn<std::optional<Kind>>("failure");
     QTest::addColumn<QString>("error");
 
-    using S = LocalFile::ReadResult;
-    QTest::newRow("regular file") << "regular" << qint64(16) << S::Ok << QString();
-    QTest::newRow("exactly the limit") << "regular" << qint64(10) << S::Ok << QString();
+    const std::optional<Kind> ok;
+    const std::optional<Kind> tooLarge = Kind::TooLarge;
+    const std::optional<Kind> missing = Kind::Missing;
+    const std::optional<Kind> notRegular = Kind::NotRegular;
+    QTest::newRow("regular file") << "regular" << qint64(16) << ok << QString();
+    QTest::newRow("exactly the limit") << "regular" << qint64(10) << ok << QString();
     QTest::newRow("one byte over")
-        << "regular" << qint64(9) << S::TooLarge << QStringLiteral("f 超过 0 KB，未读取");
-    QTest::newRow("link to a regular file") << "link" << qint64(16) << S::Ok << QString();
-    QTest::newRow("missing") << "missing" << qint64(16) << S::Missing << QStringLiteral("f 不存在");
+        << "regular" << qint64(9) << tooLarge << QStringLiteral("f 超过 0 KB，未读取");
+    QTest::newRow("link to a regular file") << "link" << qint64(16) << ok << QString();
+    QTest::newRow("missing") << "missing" << qint64(16) << missing << QStringLiteral("f 不存在");
     QTest::newRow("dangling link")
-        << "dangling" << qint64(16) << S::Missing << QStringLiteral("f 不存在");
-    QTest::newRow("folder") << "folder" << qint64(16) << S::NotRegular
+        << "dangling" << qint64(16) << missing << QStringLiteral("f 不存在");
+    QTest::newRow("folder") << "folder" << qint64(16) << notRegular
                             << QStringLiteral("f 不是普通文件，未读取");
     QTest::newRow("named pipe without writer")
-        << "fifo" << qint64(16) << S::NotRegular << QStringLiteral("f 不是普通文件，未读取");
+        << "fifo" << qint64(16) << notRegular << QStringLiteral("f 不是普通文件，未读取");
     QTest::newRow("link to /dev/zero")
-        << "devzero" << qint64(16) << S::NotRegular << QStringLiteral("f 不是普通文件，未读取");
-    QTest::newRow("/proc file whose size reads 0") << "proc" << qint64(4096) << S::Ok << QString();
+        << "devzero" << qint64(16) << notRegular << QStringLiteral("f 不是普通文件，未读取");
+    QTest::newRow("/proc file whose size reads 0") << "proc" << qint64(4096) << ok << QString();
 }
 
 void TestLocalFile::readsOnlyRegularFilesWithinTheLimit()
 {
     QFETCH(QString, kind);
     QFETCH(qint64, limit);
-    QFETCH(LocalFile::ReadResult::Status, status);
+    QFETCH(std::optional<Kind>, failure);
     QFETCH(QString, error);
 
     const QString path = dir->filePath(QStringLiteral("f"));
@@ -127,15 +132,16 @@ void TestLocalFile::readsOnlyRegularFilesWithinTheLimit()
         QVERIFY(QFile::link(QStringLiteral("/proc/self/status"), path));
     }
 
-    const LocalFile::ReadResult result = LocalFile::readRegular(path, limit);
-    QCOMPARE(result.status, status);
-    QCOMPARE(result.error, error);
-    if (kind == QLatin1String("proc"))
-        QVERIFY(result.data.startsWith("Name:"));
-    else if (status == LocalFile::ReadResult::Ok)
-        QCOMPARE(result.data, content);
-    else
-        QVERIFY(result.data.isEmpty());
+    const Expected<QByteArray, LocalFile::ReadFailure> result = LocalFile::readRegular(path, limit);
+    QCOMPARE(result.ok(), !failure.has_value());
+    if (failure) {
+        QCOMPARE(result.reason().kind, *failure);
+        QCOMPARE(result.reason().text, error);
+    } else if (kind == QLatin1String("proc")) {
+        QVERIFY(result->startsWith("Name:"));
+    } else {
+        QCOMPARE(*result, content);
+    }
 }
 
 void TestLocalFile::saveLeavesEveryOtherFileAlone()
@@ -170,10 +176,9 @@ void TestLocalFile::saveLeavesEveryOtherFileAlone()
                         dir->filePath(QStringLiteral(".cookie.txt.varnick-save-LinkEd"))));
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral(".cookie.txt.varnick-save-Folder")));
 
-    QString error;
-    const bool saved = LocalFile::replace(path, "[{'name': 'a', 'value': '1'}]", 0600, &error);
+    const Expected<void> saved = LocalFile::replace(path, "[{'name': 'a', 'value': '1'}]", 0600);
     ::close(holder);
-    QVERIFY2(saved, qPrintable(error));
+    QVERIFY2(saved, qPrintable(reasonOf(saved)));
     QCOMPARE(contentOf(path), QByteArray("[{'name': 'a', 'value': '1'}]"));
     QStringList expected = users;
     expected << QStringLiteral("cookie.txt") << QStringLiteral(".cookie.txt.varnick-save-HeLd01")
@@ -226,8 +231,7 @@ void TestLocalFile::failedSaveLeavesTheOldFile()
     if (kind == QLatin1String("gone"))
         folder = dir->filePath(QStringLiteral("gone"));
 
-    QString reason;
-    bool saved = false;
+    Expected<void> saved;
     if (kind == QLatin1String("fsize")) {
         struct rlimit limit;
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -235,14 +239,14 @@ void TestLocalFile::failedSaveLeavesTheOldFile()
         tight.rlim_cur = 4096;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        saved = LocalFile::replace(path, data, -1, &reason);
+        saved = LocalFile::replace(path, data, -1);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     } else {
-        saved = LocalFile::replace(folder + QStringLiteral("/config.ini"), data, -1, &reason);
+        saved = LocalFile::replace(folder + QStringLiteral("/config.ini"), data, -1);
     }
     QVERIFY(!saved);
-    QCOMPARE(reason, QString(error).replace(QStringLiteral("{folder}"), folder));
+    QCOMPARE(saved.reason(), QString(error).replace(QStringLiteral("{folder}"), folder));
     if (kind != QLatin1String("gone")) {
         QCOMPARE(contentOf(path), old);
         QCOMPARE(entries(folder), before);
@@ -253,13 +257,12 @@ void TestLocalFile::saveKeepsRightsAndLinks()
 {
     const mode_t oldMask = ::umask(022);
     const QString path = dir->filePath(QStringLiteral("config.ini"));
-    QString error;
-    QVERIFY2(LocalFile::replace(path, "a", -1, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(path, "a", -1));
     QCOMPARE(modeOf(path), 0644); // a new file: as the umask leaves it
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    QVERIFY2(LocalFile::replace(path, "b", -1, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(path, "b", -1));
     QCOMPARE(modeOf(path), 0640); // an old one: its own rights
-    QVERIFY2(LocalFile::replace(path, "c", 0600, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(path, "c", 0600));
     QCOMPARE(modeOf(path), 0600); // or those asked for
     ::umask(oldMask);
 
@@ -269,7 +272,7 @@ void TestLocalFile::saveKeepsRightsAndLinks()
     writeFile(kept, "old");
     const QString link = dir->filePath(QStringLiteral("linked.ini"));
     QVERIFY(QFile::link(QStringLiteral("kept/config.ini"), link));
-    QVERIFY2(LocalFile::replace(link, "new", -1, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(link, "new", -1));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(contentOf(kept), QByteArray("new"));
     QCOMPARE(entries(dir->filePath(QStringLiteral("kept"))),
@@ -314,9 +317,9 @@ void TestLocalFile::saveGoesOnlyIntoARegularFile()
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
     const QStringList entriesBefore = entries(dir->path());
 
-    QString error;
-    QVERIFY(!LocalFile::replace(path, "[{'name': 'a', 'value': '1'}]", 0600, &error));
-    QCOMPARE(error, QStringLiteral("%1 不是普通文件，未改动").arg(target));
+    const Expected<void> saved = LocalFile::replace(path, "[{'name': 'a', 'value': '1'}]", 0600);
+    QVERIFY(!saved);
+    QCOMPARE(saved.reason(), QStringLiteral("%1 不是普通文件，未改动").arg(target));
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
@@ -337,8 +340,7 @@ void TestLocalFile::saveFollowsLinksAsTheReadDid()
     writeFile(real, "old");
     QCOMPARE(contentOf(path), QByteArray("old"));
 
-    QString error;
-    QVERIFY2(LocalFile::replace(path, "new", -1, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(path, "new", -1));
     QCOMPARE(contentOf(path), QByteArray("new"));
     QCOMPARE(contentOf(real), QByteArray("new"));
     QVERIFY(QFileInfo(path).isSymLink());
@@ -349,7 +351,7 @@ void TestLocalFile::saveFollowsLinksAsTheReadDid()
     const QString cookies = dir->filePath(QStringLiteral("cookie.txt"));
     QVERIFY(QFile::link(QStringLiteral("sub/../cookies/../made.txt"), cookies));
     QVERIFY(QDir(elsewhere.path()).mkdir(QStringLiteral("cookies")));
-    QVERIFY2(LocalFile::replace(cookies, "made", 0600, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(cookies, "made", 0600));
     QCOMPARE(contentOf(elsewhere.filePath(QStringLiteral("made.txt"))), QByteArray("made"));
     QCOMPARE(contentOf(cookies), QByteArray("made"));
 }
@@ -380,8 +382,7 @@ void TestLocalFile::saveWorksNearThePathLimit()
     ::close(copy);
     ::close(fd);
 
-    QString error;
-    QVERIFY2(LocalFile::replace(path, "new", -1, &error), qPrintable(error));
+    VERIFY_OK(LocalFile::replace(path, "new", -1));
     QCOMPARE(contentOf(path), QByteArray("new"));
     QCOMPARE(entries(folder), QStringList{QStringLiteral("config.ini")});
 }
@@ -391,24 +392,29 @@ void TestLocalFile::moveAsideNeverReplacesABackup()
     const QString path = dir->filePath(QStringLiteral("config.ini"));
     writeFile(path + QStringLiteral(".bak"), "first");
     writeFile(path, "second");
-    QString error;
-    QCOMPARE(LocalFile::moveAside(path, &error),
-             std::optional<QString>(QStringLiteral("config.ini.bak.1")));
+    const Expected<QString> first = LocalFile::moveAside(path);
+    QVERIFY2(first, qPrintable(reasonOf(first)));
+    QCOMPARE(*first, QStringLiteral("config.ini.bak.1"));
     QVERIFY(!QFile::exists(path));
 
     // a pipe is moved as it is, never opened
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    QCOMPARE(LocalFile::moveAside(path, &error),
-             std::optional<QString>(QStringLiteral("config.ini.bak.2")));
+    const Expected<QString> second = LocalFile::moveAside(path);
+    QVERIFY2(second, qPrintable(reasonOf(second)));
+    QCOMPARE(*second, QStringLiteral("config.ini.bak.2"));
 
-    QCOMPARE(LocalFile::readRegular(path + QStringLiteral(".bak"), 100).data, QByteArray("first"));
-    QCOMPARE(LocalFile::readRegular(path + QStringLiteral(".bak.1"), 100).data,
+    QCOMPARE(LocalFile::readRegular(path + QStringLiteral(".bak"), 100).valueOr(QByteArray()),
+             QByteArray("first"));
+    QCOMPARE(LocalFile::readRegular(path + QStringLiteral(".bak.1"), 100).valueOr(QByteArray()),
              QByteArray("second"));
-    QCOMPARE(LocalFile::readRegular(path + QStringLiteral(".bak.2"), 100).status,
-             LocalFile::ReadResult::NotRegular);
+    const Expected<QByteArray, LocalFile::ReadFailure> pipe =
+        LocalFile::readRegular(path + QStringLiteral(".bak.2"), 100);
+    QVERIFY(!pipe);
+    QCOMPARE(pipe.reason().kind, LocalFile::ReadFailure::NotRegular);
 
-    QVERIFY(!LocalFile::moveAside(path, &error).has_value());
-    QVERIFY(!error.isEmpty());
+    const Expected<QString> nothing = LocalFile::moveAside(path);
+    QVERIFY(!nothing);
+    QVERIFY(!nothing.reason().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLocalFile)

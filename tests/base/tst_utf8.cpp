@@ -97,11 +97,9 @@ void TestUtf8::validTextIsKeptCharacterForCharacter()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    qsizetype at = 99;
-    const std::optional<QString> text = Utf8::decode(bytes, &at);
-    QVERIFY(text.has_value());
+    const Expected<QString, qsizetype> text = Utf8::decode(bytes);
+    QVERIFY(text.ok());
     QCOMPARE(*text, expected);
-    QCOMPARE(at, qsizetype(99)); // left alone
     QCOMPARE(Utf8::firstInvalid(bytes.constData(), bytes.size()), qsizetype(-1));
 }
 
@@ -128,9 +126,9 @@ void TestUtf8::invalidInputGivesItsOffset()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(qsizetype, offset);
-    qsizetype at = -1;
-    QVERIFY(!Utf8::decode(bytes, &at).has_value());
-    QCOMPARE(at, offset);
+    const Expected<QString, qsizetype> text = Utf8::decode(bytes);
+    QVERIFY(!text.ok());
+    QCOMPARE(text.reason(), offset);
     QCOMPARE(Utf8::firstInvalid(bytes.constData(), bytes.size()), offset);
 }
 
@@ -158,7 +156,9 @@ void TestUtf8::runsAgreeWithQtAndTheStandard()
             }
         }
         const QByteArray bytes = text.toUtf8();
-        QCOMPARE(Utf8::decode(bytes), std::optional<QString>(text));
+        const Expected<QString, qsizetype> whole = Utf8::decode(bytes);
+        QVERIFY(whole.ok());
+        QCOMPARE(*whole, text);
         if (bytes.isEmpty())
             continue;
 
@@ -167,13 +167,12 @@ void TestUtf8::runsAgreeWithQtAndTheStandard()
             spoilers[random.bounded(int(std::size(spoilers)))];
         const qsizetype expected = firstIllFormed(spoiled);
         QCOMPARE(Utf8::firstInvalid(spoiled.constData(), spoiled.size()), expected);
-        qsizetype at = -1;
-        const std::optional<QString> decoded = Utf8::decode(spoiled, &at);
-        QCOMPARE(decoded.has_value(), expected < 0);
+        const Expected<QString, qsizetype> decoded = Utf8::decode(spoiled);
+        QCOMPARE(decoded.ok(), expected < 0);
         if (decoded)
             QCOMPARE(*decoded, QString::fromUtf8(spoiled));
         else
-            QCOMPARE(at, expected);
+            QCOMPARE(decoded.reason(), expected);
     }
 }
 
@@ -201,8 +200,8 @@ void TestUtf8::encodeRoundTripsAtEveryLengthBoundary()
         QByteArray bytes;
         Utf8::append(bytes, c.point);
         QCOMPARE(bytes, c.bytes);
-        const std::optional<QString> text = Utf8::decode(bytes);
-        QVERIFY(text);
+        const Expected<QString, qsizetype> text = Utf8::decode(bytes);
+        QVERIFY(text.ok());
         QCOMPARE(text->toUcs4(), QVector<uint>{c.point});
     }
 }

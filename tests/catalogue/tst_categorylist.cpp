@@ -6,6 +6,7 @@
 #include "catalogue/productreader.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/decoding.h"
+#include "tests/support/expected.h"
 #include "tests/support/productoracle.h"
 #include "tests/support/productsdiff.h"
 
@@ -857,10 +858,9 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
 
 void TestCategoryList::agreesWithAPlainReadingOnGeneratedAnswers()
 {
-    QString problem;
-    const QVector<QByteArray> answers = Workload::answers(300, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    for (const QByteArray &answer : answers) {
+    const Expected<QVector<QByteArray>> answers = Workload::answers(300);
+    QVERIFY2(answers, qPrintable(reasonOf(answers)));
+    for (const QByteArray &answer : *answers) {
         const CategoryList::Products read = CategoryList::readAnswer(answer, QByteArray());
         QVERIFY(read.rows.size() > 100);
         bool comparable = true;

@@ -6,6 +6,7 @@
 #include "catalogue/picturepreview.h"
 #include "login/cookiefile.h"
 #include "tests/support/catalogue.h"
+#include "tests/support/expected.h"
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
 #include "tests/support/pictures.h"
@@ -123,9 +124,8 @@ void TestFetch::init()
     FakeStore::setRoutes({});
     FakeStore::clearRequests();
     QFile::remove(QStringLiteral("config.ini"));
-    QString error;
-    QVERIFY(CookieFile::write(CookieFile::fileName(),
-                              {{QStringLiteral("sid"), QStringLiteral("abc")}}, &error));
+    VERIFY_OK(CookieFile::write(CookieFile::fileName(),
+                                {{QStringLiteral("sid"), QStringLiteral("abc")}}));
 }
 
 void TestFetch::chosenCategoriesInOrderWithCookies()
@@ -142,11 +142,9 @@ void TestFetch::chosenCategoriesInOrderWithCookies()
                                                   QStringLiteral("2"))}))},
     });
     // "张" cannot stand in a header: that entry is left out, and the log names it
-    QString error;
-    QVERIFY(CookieFile::write(CookieFile::fileName(),
-                              {{QStringLiteral("sid"), QStringLiteral("abc")},
-                               {QStringLiteral("u"), QStringLiteral("张")}},
-                              &error));
+    VERIFY_OK(
+        CookieFile::write(CookieFile::fileName(), {{QStringLiteral("sid"), QStringLiteral("abc")},
+                                                   {QStringLiteral("u"), QStringLiteral("张")}}));
     const QString header = QStringLiteral("sid=abc");
 
     MainWindow &window = mainWindow();
@@ -663,12 +661,11 @@ void TestFetch::preview_data()
 
     // Decoders run in the helper: a fault there stops the helper, not the
     // window, which waits for it a fixed time at most.
-    QString problem;
-    const QHash<QString, QByteArray> generated =
+    const Expected<QHash<QString, QByteArray>> made =
         TestPictures::generate({QStringLiteral("ztxt-bomb"), QStringLiteral("jpeg-scans"),
-                                QStringLiteral("png16-4096"), QStringLiteral("png8-4096")},
-                               &problem);
-    QVERIFY2(generated.size() == 4, qPrintable(QStringLiteral("pictures.py: ") + problem));
+                                QStringLiteral("png16-4096"), QStringLiteral("png8-4096")});
+    const QHash<QString, QByteArray> generated = made.valueOr({});
+    QVERIFY2(generated.size() == 4, qPrintable(QStringLiteral("pictures.py: ") + reasonOf(made)));
     const QString stopped = CatalogueMessages::pictureStopped(PicturePreview::waitMs);
     // Reading the size alone inflates every text chunk: gigabytes in all.
     QTest::newRow("PNG with 999 zTXt chunks of 1.2 MB")

@@ -1,5 +1,6 @@
 #include "base/localfile.h"
 #include "login/cookiefile.h"
+#include "tests/support/expected.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -153,9 +154,8 @@ void TestCookieFile::render()
 void TestCookieFile::roundTrip()
 {
     QFETCH(CookieList, list);
-    QString error;
-    const std::optional<CookieList> back = CookieFile::parse(CookieFile::render(list), &error);
-    QVERIFY2(back, qPrintable(error));
+    const Expected<CookieList> back = CookieFile::parse(CookieFile::render(list));
+    QVERIFY2(back, qPrintable(reasonOf(back)));
     QCOMPARE(*back, list);
 }
 
@@ -210,11 +210,9 @@ void TestCookieFile::parseWiderForms()
 {
     QFETCH(QByteArray, content);
     QFETCH(CookieList, expected);
-    QString error = QStringLiteral("stale");
-    const std::optional<CookieList> list = CookieFile::parse(content, &error);
-    QVERIFY2(list, qPrintable(error));
+    const Expected<CookieList> list = CookieFile::parse(content);
+    QVERIFY2(list, qPrintable(reasonOf(list)));
     QCOMPARE(*list, expected);
-    QVERIFY(error.isEmpty());
 }
 
 void TestCookieFile::parseRejects_data()
@@ -259,9 +257,9 @@ void TestCookieFile::parseRejects_data()
 void TestCookieFile::parseRejects()
 {
     QFETCH(QByteArray, content);
-    QString error;
-    QVERIFY(!CookieFile::parse(content, &error));
-    QVERIFY(!error.isEmpty());
+    const Expected<CookieList> list = CookieFile::parse(content);
+    QVERIFY(!list);
+    QVERIFY(!list.reason().isEmpty());
 }
 
 void TestCookieFile::writeReplacesWholeFileOwnerOnly()
@@ -273,14 +271,13 @@ void TestCookieFile::writeReplacesWholeFileOwnerOnly()
 
     const CookieList longList{{QStringLiteral("a"), QString(200, QLatin1Char('x'))},
                               {QStringLiteral("b"), QStringLiteral("2")}};
-    QString error;
-    QVERIFY2(CookieFile::write(path, longList, &error), qPrintable(error));
+    VERIFY_OK(CookieFile::write(path, longList));
     QCOMPARE(modeOf(path), 0600);
     QCOMPARE(fileContent(path), CookieFile::render(longList));
 
     // A copy whose rights were widened gets them narrowed again on the next save.
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
-    QVERIFY2(CookieFile::write(path, CookieList(), &error), qPrintable(error));
+    VERIFY_OK(CookieFile::write(path, CookieList()));
     ::umask(oldMask);
     QCOMPARE(modeOf(path), 0600);
     QCOMPARE(fileContent(path), QByteArray("[]"));
@@ -296,12 +293,11 @@ void TestCookieFile::readMergesRepeatedNames()
     const CookieList list{{QStringLiteral("a"), QStringLiteral("1")},
                           {QStringLiteral("b"), QStringLiteral("2")},
                           {QStringLiteral("a"), QStringLiteral("3")}};
-    QString error;
-    QVERIFY2(CookieFile::write(path, list, &error), qPrintable(error));
+    VERIFY_OK(CookieFile::write(path, list));
 
-    error = QStringLiteral("stale");
-    const CookieMap map = CookieFile::read(path, &error);
-    QVERIFY(error.isEmpty());
+    const Loaded<CookieMap> read = CookieFile::read(path);
+    QVERIFY2(read.complete(), qPrintable(read.problems));
+    const CookieMap &map = read.value;
     const QVector<CookieMap::Entry> expected{{QStringLiteral("a"), QStringLiteral("3")},
                                              {QStringLiteral("b"), QStringLiteral("2")}};
     QCOMPARE(map.entries(), expected);
@@ -330,10 +326,10 @@ void TestCookieFile::readFailuresGiveEmptyMapAndReason()
     file.write(content);
     file.close();
 
-    QString error;
-    QVERIFY(CookieFile::read(path, &error).isEmpty());
-    QVERIFY2(error.startsWith(reasonStart), qPrintable(error));
-    QVERIFY(error.size() > reasonStart.size());
+    const Loaded<CookieMap> read = CookieFile::read(path);
+    QVERIFY(read.value.isEmpty());
+    QVERIFY2(read.problems.startsWith(reasonStart), qPrintable(read.problems));
+    QVERIFY(read.problems.size() > reasonStart.size());
 }
 
 void TestCookieFile::readRefusesWhatIsNoRegularFile_data()
@@ -369,9 +365,9 @@ void TestCookieFile::readRefusesWhatIsNoRegularFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    QString error;
-    QVERIFY(CookieFile::read(path, &error).isEmpty());
-    QCOMPARE(error, reason);
+    const Loaded<CookieMap> read = CookieFile::read(path);
+    QVERIFY(read.value.isEmpty());
+    QCOMPARE(read.problems, reason);
     QVERIFY(CookieFile::mayHoldCookies(path));
 }
 
@@ -411,9 +407,7 @@ void TestCookieFile::writeRemovesLeftoversOfEarlierSaves()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[{'name': 'sid', 'value': 'old'}]");
     }
-    QString error;
-    QVERIFY2(CookieFile::write(path, one(QStringLiteral("a"), QStringLiteral("1")), &error),
-             qPrintable(error));
+    VERIFY_OK(CookieFile::write(path, one(QStringLiteral("a"), QStringLiteral("1"))));
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     QCOMPARE(left, QStringList({QStringLiteral("cookie.txt"), QStringLiteral("cookie.txt.bak"),
@@ -424,18 +418,17 @@ void TestCookieFile::writeRemovesLeftoversOfEarlierSaves()
 void TestCookieFile::readMissingFile()
 {
     QTemporaryDir dir;
-    QString error;
-    QVERIFY(CookieFile::read(dir.filePath(CookieFile::fileName()), &error).isEmpty());
-    QCOMPARE(error, QStringLiteral("cookie.txt 不存在"));
+    const Loaded<CookieMap> read = CookieFile::read(dir.filePath(CookieFile::fileName()));
+    QVERIFY(read.value.isEmpty());
+    QCOMPARE(read.problems, QStringLiteral("cookie.txt 不存在"));
 }
 
 void TestCookieFile::writeFailureReported()
 {
     QTemporaryDir dir;
-    QString error;
-    QVERIFY(!CookieFile::write(dir.filePath(QStringLiteral("missing/cookie.txt")),
-                               one(QStringLiteral("a"), QStringLiteral("1")), &error));
-    QCOMPARE(error, QStringLiteral("无法写入 cookie.txt：文件夹不存在"));
+    QCOMPARE(reasonOf(CookieFile::write(dir.filePath(QStringLiteral("missing/cookie.txt")),
+                                        one(QStringLiteral("a"), QStringLiteral("1")))),
+             QStringLiteral("无法写入 cookie.txt：文件夹不存在"));
 
     // What is written is read back: a list filling the reader's limit exactly
     // is saved, one byte more keeps the old file.
@@ -449,13 +442,13 @@ void TestCookieFile::writeFailureReported()
         full.erase(full.end() - qMax(1, over / 450), full.end());
     full.last().value.resize(full.last().value.size() - over, QLatin1Char('v'));
     QCOMPARE(CookieFile::render(full).size(), int(LocalFile::cookieLimit));
-    QVERIFY2(CookieFile::write(path, full, &error), qPrintable(error));
-    QCOMPARE(CookieFile::read(path, &error).size(), full.size());
+    VERIFY_OK(CookieFile::write(path, full));
+    QCOMPARE(CookieFile::read(path).value.size(), full.size());
     const QByteArray kept = fileContent(path);
     full.last().value += QLatin1Char('v');
-    QVERIFY(!CookieFile::write(path, full, &error));
-    QCOMPARE(error, QStringLiteral(
-                        "无法写入 cookie.txt：内容超过 1024 KB，保存后将无法读取，原文件未改动"));
+    QCOMPARE(
+        reasonOf(CookieFile::write(path, full)),
+        QStringLiteral("无法写入 cookie.txt：内容超过 1024 KB，保存后将无法读取，原文件未改动"));
     QCOMPARE(fileContent(path), kept);
 }
 
@@ -467,26 +460,24 @@ void TestCookieFile::concurrentReaderNeverSeesHalfFile()
     CookieList large;
     for (int i = 0; i < 2000; ++i)
         large.append({QStringLiteral("n%1").arg(i), QString(40, QLatin1Char('v'))});
-    QVERIFY(CookieFile::write(path, large, nullptr));
+    VERIFY_OK(CookieFile::write(path, large));
 
     QAtomicInt stop;
     int reads = 0;
     QString badRead;
     QThread *reader = QThread::create([&] {
         while (!stop.loadAcquire() && badRead.isEmpty()) {
-            QString error;
-            const CookieMap map = CookieFile::read(path, &error);
-            if (!error.isEmpty())
-                badRead = error;
-            else if (map.size() != 1 && map.size() != large.size())
-                badRead = QStringLiteral("%1 entries").arg(map.size());
+            const Loaded<CookieMap> read = CookieFile::read(path);
+            if (!read.complete())
+                badRead = read.problems;
+            else if (read.value.size() != 1 && read.value.size() != large.size())
+                badRead = QStringLiteral("%1 entries").arg(read.value.size());
             ++reads;
         }
     });
     reader->start();
     for (int i = 0; i < 200; ++i) {
-        QString error;
-        QVERIFY2(CookieFile::write(path, i % 2 ? large : small, &error), qPrintable(error));
+        VERIFY_OK(CookieFile::write(path, i % 2 ? large : small));
     }
     stop.storeRelease(1);
     reader->wait();

@@ -6,6 +6,7 @@
 #include "login/cookiefile.h"
 #include "login/messages.h"
 #include "login/mywebengineview.h"
+#include "tests/support/expected.h"
 #include "tests/support/fakestore.h"
 #include "tests/support/guitest.h"
 #include "tests/support/smallfilesystem.h"
@@ -52,8 +53,7 @@ using GuiTest::answerNextBox;
 
 void writeCookieFile(const CookieList &list)
 {
-    QString error;
-    QVERIFY2(CookieFile::write(CookieFile::fileName(), list, &error), qPrintable(error));
+    VERIFY_OK(CookieFile::write(CookieFile::fileName(), list));
 }
 
 } // namespace
@@ -95,10 +95,9 @@ void TestSignIn::signingInCapturesCookiesAndSavesThem()
 
     QVERIFY(!QFile::exists(CookieFile::fileName()));
     QTest::mouseClick(window.pushButton_9, Qt::LeftButton);
-    QString error;
-    const CookieMap saved = CookieFile::read(CookieFile::fileName(), &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(saved, window.cookies);
+    const Loaded<CookieMap> saved = CookieFile::read(CookieFile::fileName());
+    QVERIFY2(saved.complete(), qPrintable(saved.problems));
+    QCOMPARE(saved.value, window.cookies);
     QCOMPARE(QFile::permissions(CookieFile::fileName()),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
@@ -140,14 +139,13 @@ void TestSignIn::saveBeforeSigningInKeepsASavedSignIn()
     QVERIFY(window.cookies.isEmpty());
     window.save_cookie();
     window.save_cookie();
-    QString error;
-    QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).entries(), signIn);
+    QCOMPARE(CookieFile::read(CookieFile::fileName()).value.entries(), signIn);
     QCOMPARE(window.textBrowser->toPlainText().count(LoginMessages::cookiesKept()), 2);
 
     // once signed in, the save goes through
     window.onCookieAdd(QNetworkCookie("sid", "new"));
     window.save_cookie();
-    QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).value(QStringLiteral("sid")),
+    QCOMPARE(CookieFile::read(CookieFile::fileName()).value.value(QStringLiteral("sid")),
              QStringLiteral("new"));
 }
 
@@ -162,10 +160,9 @@ void TestSignIn::savingKeepsTheUsersCopiesAndTheFileOnAFullDisk()
     MainWindow &window = mainWindow();
     window.onCookieAdd(QNetworkCookie("sid", "new"));
     window.save_cookie();
-    QString error;
-    QCOMPARE(CookieFile::read(CookieFile::fileName(), &error).value(QStringLiteral("sid")),
+    QCOMPARE(CookieFile::read(CookieFile::fileName()).value.value(QStringLiteral("sid")),
              QStringLiteral("new"));
-    QCOMPARE(CookieFile::read(copy, &error).value(QStringLiteral("sid")), QStringLiteral("mine"));
+    QCOMPARE(CookieFile::read(copy).value.value(QStringLiteral("sid")), QStringLiteral("mine"));
 
     SmallFileSystem small(QStringLiteral("small"));
     if (!small.mounted())

@@ -173,9 +173,9 @@ void TestConfigFile::keywordsRoundTrip()
     expected.excludeKeywords = readBack;
 
     for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
-        QString error = QStringLiteral("unchanged");
-        QCOMPARE(ConfigFile::parse(ConfigFile::render(written, eol), &error), expected);
-        QVERIFY(error.isEmpty());
+        const Loaded<FormSettings> read = ConfigFile::parse(ConfigFile::render(written, eol));
+        QCOMPARE(read.value, expected);
+        QVERIFY2(read.complete(), qPrintable(read.problems));
     }
 }
 
@@ -293,11 +293,10 @@ void TestConfigFile::parse()
     QFETCH(bool, complete);
     QFETCH(QString, reason);
 
-    QString why = QStringLiteral("unchanged");
-    QCOMPARE(ConfigFile::parse(content, &why), expected);
-    QCOMPARE(why.isEmpty(), complete);
-    QCOMPARE(why, reason);
-    QCOMPARE(ConfigFile::parse(content, nullptr), expected);
+    const Loaded<FormSettings> read = ConfigFile::parse(content);
+    QCOMPARE(read.value, expected);
+    QCOMPARE(read.complete(), complete);
+    QCOMPARE(read.problems, reason);
 }
 
 void TestConfigFile::wrongFormFallsBackAlone_data()
@@ -373,9 +372,9 @@ void TestConfigFile::wrongFormFallsBackAlone()
     QFETCH(bool, wellFormed);
     QFETCH(FormSettings, expected);
 
-    QString error = wellFormed ? QStringLiteral("unchanged") : QString();
-    QCOMPARE(ConfigFile::parse(baseWith(line, replacement), &error), expected);
-    QCOMPARE(error.isEmpty(), wellFormed);
+    const Loaded<FormSettings> read = ConfigFile::parse(baseWith(line, replacement));
+    QCOMPARE(read.value, expected);
+    QCOMPARE(read.complete(), wellFormed);
 }
 
 // Any state the boxes can hold, written and read: nothing refused or lost. States
@@ -519,15 +518,15 @@ void TestConfigFile::whatIsWrittenIsReadBackWhole()
         for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
             const QByteArray file = ConfigFile::render(state, eol);
             QVERIFY2(file.size() <= LocalFile::configLimit, QByteArray::number(file.size()));
-            QString error = QStringLiteral("unchanged");
-            const FormSettings read = ConfigFile::parse(file, &error);
-            QVERIFY2(error.isEmpty(), qPrintable(error));
+            const Loaded<FormSettings> loaded = ConfigFile::parse(file);
+            QVERIFY2(loaded.complete(), qPrintable(loaded.problems));
+            const FormSettings &read = loaded.value;
             if (exact)
                 QVERIFY(read == state);
             else
-                QCOMPARE(ConfigFile::render(
-                             ConfigFile::parse(ConfigFile::render(read, eol), nullptr), eol),
-                         ConfigFile::render(read, eol));
+                QCOMPARE(
+                    ConfigFile::render(ConfigFile::parse(ConfigFile::render(read, eol)).value, eol),
+                    ConfigFile::render(read, eol));
         }
     }
 }

@@ -356,7 +356,9 @@ void TestSettingsWindow::longKeywordCostsOnlyItself()
 
     // the first change keeps the file as it was beside, and the filter stays on
     window.checkBox_4->setChecked(false);
-    QCOMPARE(LocalFile::readRegular(QStringLiteral("config.ini.bak"), 1 << 20).data, before);
+    QCOMPARE(
+        LocalFile::readRegular(QStringLiteral("config.ini.bak"), 1 << 20).valueOr(QByteArray()),
+        before);
     QCOMPARE(readConfig(),
              config(kept.toUtf8().replace('\n', ',').constData(), 2, "", 0, -2, "[0, 2, 2, 2]"));
 }
@@ -429,7 +431,7 @@ void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()
     expected.sort();
     QCOMPARE(left, expected);
     for (const QString &name : users)
-        QCOMPARE(LocalFile::readRegular(name, 100).data, QByteArray("[保留]\n"));
+        QCOMPARE(LocalFile::readRegular(name, 100).valueOr(QByteArray()), QByteArray("[保留]\n"));
 }
 
 void TestSettingsWindow::fullDiskLeavesTheFileAndSaysSo()
@@ -465,9 +467,9 @@ void TestSettingsWindow::windowFileAndFilterShareTheFormValues()
     window.checkBox_6->setTristate(true);
     window.checkBox_6->setCheckState(Qt::PartiallyChecked);
 
-    QString error = QStringLiteral("unchanged");
-    const FormSettings saved = ConfigFile::parse(readConfig(), &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Loaded<FormSettings> read = ConfigFile::parse(readConfig());
+    QVERIFY2(read.complete(), qPrintable(read.problems));
+    const FormSettings &saved = read.value;
     const FormSettings shown = window.formSettings();
     QCOMPARE(shown, saved);
     FormSettings expected;

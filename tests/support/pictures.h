@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -12,8 +14,8 @@
 // and the process's memory as the picture tests and benchmark measure it.
 namespace TestPictures {
 
-// The pictures of the given kinds, by kind; what went wrong in problem.
-inline QHash<QString, QByteArray> generate(const QStringList &kinds, QString *problem)
+// The pictures of the given kinds, by kind, or what went wrong.
+inline Expected<QHash<QString, QByteArray>> generate(const QStringList &kinds)
 {
     QHash<QString, QByteArray> pictures;
     QTemporaryDir dir;
@@ -21,11 +23,9 @@ inline QHash<QString, QByteArray> generate(const QStringList &kinds, QString *pr
     python.start(QStringLiteral("python3"),
                  QStringList{QStringLiteral(VARNICK_PICTURES_PY), dir.path()} + kinds);
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit ||
-        python.exitCode() != 0) {
-        *problem = python.errorString() + QLatin1Char(' ') +
-                   QString::fromLocal8Bit(python.readAllStandardError());
-        return pictures;
-    }
+        python.exitCode() != 0)
+        return failed(python.errorString() + QLatin1Char(' ') +
+                      QString::fromLocal8Bit(python.readAllStandardError()));
     for (const QString &kind : kinds) {
         QFile file(dir.filePath(kind + QStringLiteral(".bin")));
         if (file.open(QIODevice::ReadOnly))
