@@ -9,7 +9,8 @@
 #include "catalogue/productrow.h"
 
 // A lone low-surrogate escape (\udc00) trips an encoder assertion; the code unit
-// is kept as it is, like any other unpaired surrogate in the text.
+// is kept as it is, like any other unpaired surrogate in the text. So this
+// header comes before any other of RapidJSON's.
 #define RAPIDJSON_ASSERT(x) static_cast<void>(0)
 #include <rapidjson/reader.h>
 
