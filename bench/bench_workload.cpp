@@ -139,7 +139,7 @@ ProductRows Workload::fetch(const QVector<QByteArray> &bodies, const Form &form)
 {
     FetchedRows fetched;
     for (const QByteArray &body : bodies)
-        fetched.add(body, QByteArray());
+        static_cast<void>(fetched.add(body, QByteArray())); // what the log tells
     FormSettings settings;
     settings.includeSwitch = form.include.isNull() ? Qt::Unchecked : Qt::Checked;
     settings.includeKeywords = form.include;

@@ -1,4 +1,4 @@
-#include "catalogue/categorylist.h"
+#include "catalogue/categorylistdetail.h"
 
 #include "base/utf8.h"
 
@@ -71,26 +71,46 @@ CategoryList::ByteRun CategoryList::cutProductList(const QByteArray &body)
     }
 }
 
-CategoryList::Products CategoryList::readProducts(QStringView arrayText)
+CategoryList::ListRead CategoryList::readProducts(QStringView arrayText,
+                                                  QLatin1String picturePrefix)
 {
-    return ProductReader::fromText(arrayText);
+    return ProductReader::fromText(arrayText, picturePrefix);
 }
 
-CategoryList::Products CategoryList::readUtf8Products(const char *data, qsizetype size)
+CategoryList::ListRead CategoryList::readUtf8Products(const char *data, qsizetype size,
+                                                      QLatin1String picturePrefix)
 {
-    if (std::optional<Products> products = ProductReader::fromUtf8(data, size))
+    if (std::optional<Products> products = ProductReader::fromUtf8(data, size, picturePrefix))
         return std::move(*products);
     // The text form reads what the byte form leaves, and its refusals count
     // characters, not bytes.
-    return readProducts(Utf8::decodeLenient(data, size));
+    return readProducts(Utf8::decodeLenient(data, size), picturePrefix);
 }
 
-CategoryList::Products CategoryList::readAnswer(const QByteArray &body, const QByteArray &charset)
+namespace {
+
+CategoryList::AnswerRead answerOf(CategoryList::ListRead &&list)
+{
+    if (!list)
+        return failed(
+            CategoryList::ReadFailure{CategoryList::ReadFailure::UnreadableList, list.reason()});
+    return std::move(*list);
+}
+
+CategoryList::AnswerRead noProductList()
+{
+    return failed(CategoryList::ReadFailure{CategoryList::ReadFailure::NoProductList, QString()});
+}
+
+} // namespace
+
+CategoryList::AnswerRead CategoryList::readAnswer(const QByteArray &body, const QByteArray &charset,
+                                                  QLatin1String picturePrefix)
 {
     if (QTextCodec *codec = Utf8::codecFor(charset)) {
         const QString text = codec->toUnicode(body);
         const QStringView list = cutProductList(text);
-        return list.isNull() ? Products() : readProducts(list);
+        return list.isNull() ? noProductList() : answerOf(readProducts(list, picturePrefix));
     }
     // Most answers have the list on the key's line with "}}" right after it: read
     // there, the cut's own scan of the line is not needed.
@@ -98,9 +118,10 @@ CategoryList::Products CategoryList::readAnswer(const QByteArray &body, const QB
     if (keyAt >= 0) {
         const qsizetype runStart = keyAt + productListKeyBytes.size();
         if (std::optional<Products> products = ProductReader::fromUtf8BeforeBraces(
-                body.constData() + runStart, body.size() - runStart))
+                body.constData() + runStart, body.size() - runStart, picturePrefix))
             return std::move(*products);
     }
     const ByteRun list = cutProductList(body);
-    return list.isNull() ? Products() : readUtf8Products(list.data, list.size);
+    return list.isNull() ? noProductList()
+                         : answerOf(readUtf8Products(list.data, list.size, picturePrefix));
 }

@@ -1,47 +1,45 @@
 #pragma once
 
-#include "catalogue/productreader.h"
+#include "base/result.h"
+#include "catalogue/productrow.h"
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
-#include <QStringList>
-#include <QStringView>
 
-// The store's category list answers: cutting out the product array and reading it.
+// Reading the store's category list answers: the one way in for the program.
+// How an answer is cut and read lies behind catalogue/categorylistdetail.h.
 namespace CategoryList {
 
-// The text after the first "productBriefInfoDTOList": whose line has a "}}" later on,
-// up to that first "}}". A null view when there is none.
-QStringView cutProductList(QStringView text);
-
-// A run of bytes inside a body; data is null when there is none.
-struct ByteRun
+// What a readable product list gives.
+struct Products
 {
-    const char *data = nullptr;
-    qsizetype size = 0;
-
-    bool isNull() const { return data == nullptr; }
+    ProductRows rows; // products with applyId 0, in array order
+    int skipped = 0;  // products with applyId 0 but a missing or ill-typed member
 };
 
-// The same cut on the bytes of a UTF-8 answer, before decoding: the key, "}}" and
-// the line feed are ASCII, so the run decodes to the text that the cut of the
-// decoded answer gives.
-ByteRun cutProductList(const QByteArray &body);
+// Why an answer gives no products.
+struct ReadFailure
+{
+    enum Kind
+    {
+        NoProductList,  // the answer holds no product list
+        UnreadableList, // the list is no JSON array of objects
+    };
+    Kind kind = NoProductList;
+    QString text; // for an unreadable list, in the interface's words
+};
 
-using Products = ProductReader::Products;
-
-// Reads the cut text (a JSON array of product objects). Products whose applyId is
-// not the number 0 are dropped without reading anything else of them.
-Products readProducts(QStringView arrayText);
-
-// The same for the cut bytes of a UTF-8 answer: the products and errors that
-// readProducts gives for the text that the answer decodes to. Most lists are read
-// straight from the bytes; the rest is decoded and read as text.
-Products readUtf8Products(const char *data, qsizetype size);
+using AnswerRead = Expected<Products, ReadFailure>;
 
 // One category answer: the body decoded as HttpResponse::text() does it (by
-// Utf8::codecFor the declared charset), its product list cut out and read. UTF-8 answers are cut
-// and read as bytes, without decoding the whole body; the rows and errors are the same.
-Products readAnswer(const QByteArray &body, const QByteArray &charset);
+// Utf8::codecFor the declared charset), its product list cut out and read.
+// Products whose applyId is not the number 0 are dropped without reading
+// anything else of them. Each picture address is picturePrefix (ASCII, the
+// scheme that the caller's store serves pictures by) followed by productImg400,
+// written straight into the row. UTF-8 answers are cut and read as bytes,
+// without decoding the whole body; the rows and reasons are the same.
+AnswerRead readAnswer(const QByteArray &body, const QByteArray &charset,
+                      QLatin1String picturePrefix);
 
 } // namespace CategoryList

@@ -1,15 +1,18 @@
 #include "catalogue/fetchedrows.h"
 
-#include "catalogue/categorylist.h"
+#include "app/storeaddress.h"
 
-ProductReader::Products FetchedRows::add(const QByteArray &body, const QByteArray &charset)
+Expected<int, CategoryList::ReadFailure> FetchedRows::add(const QByteArray &body,
+                                                          const QByteArray &charset)
 {
-    ProductReader::Products products = CategoryList::readAnswer(body, charset);
-    m_anyRead = m_anyRead || products.ok;
-    m_count += products.rows.size();
-    m_answers.push_back(std::move(products.rows));
-    products.rows = ProductRows();
-    return products;
+    CategoryList::AnswerRead products =
+        CategoryList::readAnswer(body, charset, StoreAddress::pictureScheme());
+    if (!products)
+        return failed(products.reason());
+    m_anyRead = true;
+    m_count += products->rows.size();
+    m_answers.push_back(std::move(products->rows));
+    return products->skipped;
 }
 
 ProductRows FetchedRows::takeRows()

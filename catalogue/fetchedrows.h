@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/productreader.h"
+#include "base/result.h"
+#include "catalogue/categorylist.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -12,9 +13,9 @@
 class FetchedRows
 {
 public:
-    // Reads one answer (CategoryList::readAnswer) and keeps its rows. Gives what
-    // the read found, without the rows, for the log.
-    ProductReader::Products add(const QByteArray &body, const QByteArray &charset);
+    // Reads one answer (CategoryList::readAnswer) and keeps its rows. Gives, for
+    // the log, how many of its kept products were skipped, or why it gave none.
+    Expected<int, CategoryList::ReadFailure> add(const QByteArray &body, const QByteArray &charset);
 
     // Whether an answer held a readable product list.
     bool anyRead() const { return m_anyRead; }

@@ -64,13 +64,16 @@ void GetProduct::report(int n, const HttpResponse &response, FetchedRows *rows)
         return;
     }
 
-    const ProductReader::Products products = rows->add(response.body, response.charset);
-    if (!products.found)
-        Q_EMIT singal_state(CatalogueMessages::noProductList(n));
-    else if (!products.ok)
-        Q_EMIT singal_state(CatalogueMessages::unreadableList(n, products.error));
-    else if (products.skipped > 0)
-        Q_EMIT singal_state(CatalogueMessages::skipped(n, products.skipped));
+    const Expected<int, CategoryList::ReadFailure> skipped =
+        rows->add(response.body, response.charset);
+    if (!skipped) {
+        const CategoryList::ReadFailure &unread = skipped.reason();
+        Q_EMIT singal_state(unread.kind == CategoryList::ReadFailure::NoProductList
+                                ? CatalogueMessages::noProductList(n)
+                                : CatalogueMessages::unreadableList(n, unread.text));
+    } else if (*skipped > 0) {
+        Q_EMIT singal_state(CatalogueMessages::skipped(n, *skipped));
+    }
 }
 
 void GetProduct::run()

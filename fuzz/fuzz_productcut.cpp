@@ -2,7 +2,7 @@
 // against the regular expression that states its rule: first match, a lazy
 // run that no line feed ends, then "}}". And the answer read where its list
 // lies, against the cut read on its own.
-#include "catalogue/categorylist.h"
+#include "catalogue/categorylistdetail.h"
 #include "fuzzcheck.h"
 #include "tests/support/decoding.h"
 #include "tests/support/productsdiff.h"
@@ -39,11 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    FuzzCheck::shown(body));
     }
 
-    CategoryList::Products cutThenRead;
-    if (!run.isNull())
-        cutThenRead = CategoryList::readUtf8Products(run.data, run.size);
-    const QString differs =
-        ProductsDiff::differences(CategoryList::readAnswer(body, QByteArray()), cutThenRead);
+    const QLatin1String prefix("https:");
+    const CategoryList::AnswerRead cutThenRead =
+        run.isNull() ? ProductsDiff::asAnswerRead(std::nullopt)
+                     : ProductsDiff::asAnswerRead(
+                           CategoryList::readUtf8Products(run.data, run.size, prefix));
+    const QString differs = ProductsDiff::differences(
+        CategoryList::readAnswer(body, QByteArray(), prefix), cutThenRead);
     FUZZ_CHECK(differs.isEmpty(), differs + QStringLiteral("\non ") + FuzzCheck::shown(body));
     return 0;
 }

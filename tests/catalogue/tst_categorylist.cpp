@@ -1,9 +1,8 @@
-#include "catalogue/categorylist.h"
+#include "catalogue/categorylistdetail.h"
 
 #include "app/categories.h"
 #include "base/utf8.h"
 #include "bench/bench_workload.h"
-#include "catalogue/productreader.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/decoding.h"
 #include "tests/support/expected.h"
@@ -44,11 +43,17 @@ private Q_SLOTS:
     void readsDeclaredCharsets_data();
     void readsDeclaredCharsets();
     void gbkTrailByteIsNoBrace();
+    void picturesTakeTheCallersPrefix_data();
+    void picturesTakeTheCallersPrefix();
+    void fetchedRowsKeepWhatEachAnswerGave();
 };
 
 namespace {
 
 const QString key = QStringLiteral("\"productBriefInfoDTOList\":");
+
+// The picture prefix the store's answers are read with.
+const QLatin1String https("https:");
 
 // The rule the hand-written cut must equal: first match, '.' stops at a line feed only.
 QStringView cutByRegex(const QString &text)
@@ -99,21 +104,31 @@ DecodedCut byteCut(const QByteArray &body)
             Utf8::decodeLenient(run.data, run.size)};
 }
 
+using CategoryList::AnswerRead;
+using CategoryList::ListRead;
 using ProductsDiff::differences;
+using ProductsDiff::failureOf;
 using ProductsDiff::rowText;
 
 // What the text form reads of a UTF-8 answer: the whole body decoded, cut, read.
-CategoryList::Products readAsText(const QByteArray &body)
+AnswerRead readAsText(const QByteArray &body)
 {
     const QString text = Decoding::whole(body);
     const QStringView list = CategoryList::cutProductList(text);
-    return list.isNull() ? CategoryList::Products() : CategoryList::readProducts(list);
+    if (list.isNull())
+        return ProductsDiff::asAnswerRead(std::nullopt);
+    return ProductsDiff::asAnswerRead(CategoryList::readProducts(list, https));
 }
 
-CategoryList::Products readUtf8(const QString &json)
+ListRead readText(const QString &json)
+{
+    return CategoryList::readProducts(json, https);
+}
+
+ListRead readUtf8(const QString &json)
 {
     const QByteArray bytes = json.toUtf8();
-    return CategoryList::readUtf8Products(bytes.constData(), bytes.size());
+    return CategoryList::readUtf8Products(bytes.constData(), bytes.size(), https);
 }
 
 // A kept product with the given name as it is written in the JSON text.
@@ -409,11 +424,10 @@ void TestCategoryList::readsKeptProducts()
     QFETCH(QStringList, kept);
     QFETCH(int, skipped);
 
-    const CategoryList::Products products = CategoryList::readProducts(json);
-    QVERIFY2(products.ok, qPrintable(products.error));
-    QVERIFY(products.error.isEmpty());
-    QCOMPARE(names(products.rows), kept);
-    QCOMPARE(products.skipped, skipped);
+    const ListRead products = readText(json);
+    QVERIFY2(products.ok(), qPrintable(failureOf(products)));
+    QCOMPARE(names(products->rows), kept);
+    QCOMPARE(products->skipped, skipped);
 
     const QString byBytes = differences(readUtf8(json), products);
     QVERIFY2(byBytes.isEmpty(), qPrintable(byBytes));
@@ -454,11 +468,9 @@ void TestCategoryList::refusesWhatIsNotAnArrayOfObjects()
 {
     QFETCH(QString, json);
 
-    const CategoryList::Products products = CategoryList::readProducts(json);
-    QVERIFY(!products.ok);
-    QVERIFY(!products.error.isEmpty());
-    QVERIFY(products.rows.isEmpty());
-    QCOMPARE(products.skipped, 0);
+    const ListRead products = readText(json);
+    QVERIFY(!products.ok());
+    QVERIFY(!products.reason().isEmpty());
 
     // The bytes are refused with the same words, counting characters.
     const QString byBytes = differences(readUtf8(json), products);
@@ -469,9 +481,8 @@ void TestCategoryList::errorAfterLoneSurrogateIsPlacedInTheText()
 {
     // The same length with an ordinary escape: the same place.
     const auto errorOf = [](const char *escape) {
-        return CategoryList::readProducts(QStringLiteral("[{\"productName\":\"%1\",\"x\":tru}]")
-                                              .arg(QLatin1String(escape)))
-            .error;
+        return failureOf(readText(
+            QStringLiteral("[{\"productName\":\"%1\",\"x\":tru}]").arg(QLatin1String(escape))));
     };
     QCOMPARE(errorOf("\\ud800\\ud800"), errorOf("\\u0041\\u0041"));
     QVERIFY(!errorOf("\\ud800\\ud800").isEmpty());
@@ -530,13 +541,12 @@ void TestCategoryList::convertsMemberValues()
     QFETCH(QString, members);
     QFETCH(QStringList, row);
 
-    const CategoryList::Products products =
-        CategoryList::readProducts(QStringLiteral("[{") + members + QStringLiteral("}]"));
-    QVERIFY2(products.ok, qPrintable(products.error));
-    QCOMPARE(products.rows.size(), 1);
+    const ListRead products = readText(QStringLiteral("[{") + members + QStringLiteral("}]"));
+    QVERIFY2(products.ok(), qPrintable(failureOf(products)));
+    QCOMPARE(products->rows.size(), 1);
     QStringList shown;
     for (int m = 0; m < ProductRow::columnCount; ++m)
-        shown.append(products.rows.at(0).display(m));
+        shown.append(products->rows.at(0).display(m));
     QCOMPARE(shown, row);
 
     const QString byBytes =
@@ -580,11 +590,10 @@ void TestCategoryList::repeatedSellPointsStayApart()
                            {QStringLiteral("\"sellPoint\":\"") + sellPoint + QLatin1Char('"')});
     const QString json = QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
 
-    for (const CategoryList::Products &products :
-         {CategoryList::readProducts(json), readUtf8(json)}) {
-        QVERIFY2(products.ok, qPrintable(products.error));
+    for (const ListRead &products : {readText(json), readUtf8(json)}) {
+        QVERIFY2(products.ok(), qPrintable(failureOf(products)));
         QStringList sellPoints;
-        for (const ProductRow &row : products.rows)
+        for (const ProductRow &row : products->rows)
             sellPoints << row.display(ProductRow::SellPoint);
         QCOMPARE(sellPoints, expected);
     }
@@ -597,9 +606,10 @@ void TestCategoryList::nestedObjectEndsTheCut()
                                           "\"shop\":{\"id\":1}},{\"applyId\":0}]}})");
     const QStringView cut = CategoryList::cutProductList(answer);
     QCOMPARE(cut.toString(), QStringLiteral("[{\"applyId\":0,\"shop\":{\"id\":1"));
-    const CategoryList::Products products = CategoryList::readProducts(cut);
-    QVERIFY(!products.ok);
-    QCOMPARE(products.error, QStringLiteral("JSON 格式错误（第 29 个字符）：成员后缺少逗号或 }"));
+    const ListRead products = CategoryList::readProducts(cut, https);
+    QVERIFY(!products.ok());
+    QCOMPARE(products.reason(),
+             QStringLiteral("JSON 格式错误（第 29 个字符）：成员后缺少逗号或 }"));
 }
 
 void TestCategoryList::readsUtf8AnswersAsTheirText_data()
@@ -672,9 +682,10 @@ void TestCategoryList::readsUtf8AnswersAsTheirText()
 {
     QFETCH(QByteArray, body);
 
-    const CategoryList::Products expected = readAsText(body);
+    const AnswerRead expected = readAsText(body);
     for (const QByteArray &charset : {QByteArray(), QByteArray("utf-8"), QByteArray("x-unknown")}) {
-        const QString byBytes = differences(CategoryList::readAnswer(body, charset), expected);
+        const QString byBytes =
+            differences(CategoryList::readAnswer(body, charset, https), expected);
         QVERIFY2(byBytes.isEmpty(),
                  qPrintable(QString::fromLatin1(charset) + QStringLiteral(": ") + byBytes));
     }
@@ -730,11 +741,10 @@ void TestCategoryList::byteReaderTakesWhatItReadsExactly()
     QFETCH(bool, taken);
 
     const std::optional<CategoryList::Products> products =
-        ProductReader::fromUtf8(json.constData(), json.size());
+        ProductReader::fromUtf8(json.constData(), json.size(), https);
     QCOMPARE(products.has_value(), taken);
     if (taken) {
-        const QString same =
-            differences(*products, CategoryList::readProducts(Decoding::inAnswer(json)));
+        const QString same = differences(ListRead(*products), readText(Decoding::inAnswer(json)));
         QVERIFY2(same.isEmpty(), qPrintable(same));
     }
 }
@@ -828,11 +838,10 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
         if (random.bounded(8) == 0)
             json.insert(random.bounded(json.size() + 1), "{}[],:\"\\\x80"[random.bounded(10)]);
 
-        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size()).has_value();
-        const CategoryList::Products byBytes =
-            CategoryList::readUtf8Products(json.constData(), json.size());
-        const QString same =
-            differences(byBytes, CategoryList::readProducts(Decoding::inAnswer(json)));
+        takenByBytes += ProductReader::fromUtf8(json.constData(), json.size(), https).has_value();
+        const ListRead byBytes =
+            CategoryList::readUtf8Products(json.constData(), json.size(), https);
+        const QString same = differences(byBytes, readText(Decoding::inAnswer(json)));
         if (!same.isEmpty())
             QFAIL(qPrintable(same + QStringLiteral(" on: ") +
                              QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
@@ -843,12 +852,13 @@ void TestCategoryList::bytesAndTextAgreeOnRandomArrays()
             continue;
         const QByteArray answer = answerWith(json);
         bool comparable = true;
-        const QString reference = ProductOracle::mismatch(
-            CategoryList::readAnswer(answer, QByteArray()), Decoding::whole(answer), &comparable);
+        const QString reference =
+            ProductOracle::mismatch(CategoryList::readAnswer(answer, QByteArray(), https),
+                                    Decoding::whole(answer), &comparable);
         if (!reference.isEmpty() && comparable)
             QFAIL(qPrintable(reference + QStringLiteral(" on: ") +
                              QString::fromLatin1(json.toPercentEncoding("{}[],:\" "))));
-        listsCheckedByReference += comparable && byBytes.ok;
+        listsCheckedByReference += comparable && byBytes.ok();
     }
     QVERIFY2(listsCheckedByReference > rounds / 10,
              qPrintable(QString::number(listsCheckedByReference)));
@@ -861,8 +871,9 @@ void TestCategoryList::agreesWithAPlainReadingOnGeneratedAnswers()
     const Expected<QVector<QByteArray>> answers = Workload::answers(300);
     QVERIFY2(answers, qPrintable(reasonOf(answers)));
     for (const QByteArray &answer : *answers) {
-        const CategoryList::Products read = CategoryList::readAnswer(answer, QByteArray());
-        QVERIFY(read.rows.size() > 100);
+        const AnswerRead read = CategoryList::readAnswer(answer, QByteArray(), https);
+        QVERIFY2(read.ok(), qPrintable(failureOf(read)));
+        QVERIFY(read->rows.size() > 100);
         bool comparable = true;
         const QString reference =
             ProductOracle::mismatch(read, Decoding::whole(answer), &comparable);
@@ -899,11 +910,10 @@ void TestCategoryList::readsDeclaredCharsets()
 
     const QString source = name.endsWith(QChar(0xfffd)) ? QStringLiteral("café") : name;
     const QByteArray list = QTextCodec::codecForName(encoding)->fromUnicode(source);
-    const CategoryList::Products products =
-        CategoryList::readAnswer(answerWith("[" + productNamed(list) + "]"), charset);
-    QVERIFY(products.found);
-    QVERIFY2(products.ok, qPrintable(products.error));
-    QCOMPARE(names(products.rows), QStringList{name});
+    const AnswerRead products =
+        CategoryList::readAnswer(answerWith("[" + productNamed(list) + "]"), charset, https);
+    QVERIFY2(products.ok(), qPrintable(failureOf(products)));
+    QCOMPARE(names(products->rows), QStringList{name});
 }
 
 void TestCategoryList::gbkTrailByteIsNoBrace()
@@ -922,9 +932,77 @@ void TestCategoryList::gbkTrailByteIsNoBrace()
     const QString name = braceChar + QLatin1Char('}');
     const QByteArray body =
         answerWith("[" + productNamed(gbk->fromUnicode(name)) + "," + productNamed("B") + "]");
-    const CategoryList::Products products = CategoryList::readAnswer(body, "gbk");
-    QVERIFY2(products.ok, qPrintable(products.error));
-    QCOMPARE(names(products.rows), (QStringList{name, QStringLiteral("B")}));
+    const AnswerRead products = CategoryList::readAnswer(body, "gbk", https);
+    QVERIFY2(products.ok(), qPrintable(failureOf(products)));
+    QCOMPARE(names(products->rows), (QStringList{name, QStringLiteral("B")}));
+}
+
+void TestCategoryList::picturesTakeTheCallersPrefix_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset");
+
+    // Each row takes another of the reader's routes to the same product.
+    const QByteArray rice = productNamed("电饭煲");
+    QTest::newRow("bytes where the list lies") << answerWith("[" + rice + "]") << QByteArray();
+    QTest::newRow("bytes after the cut")
+        << "{\"productBriefInfoDTOList\":null,\n" + answerWith("[" + rice + "]") << QByteArray();
+    QTest::newRow("text after the bytes")
+        << answerWith("[" + QByteArray(rice).replace("\"applyId\":0", "\"applyId\":0e0") + "]")
+        << QByteArray();
+    QTest::newRow("declared charset")
+        << answerWith("[" +
+                      productNamed(
+                          QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("电饭煲"))) +
+                      "]")
+        << QByteArray("gbk");
+}
+
+void TestCategoryList::picturesTakeTheCallersPrefix()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+
+    for (const QLatin1String prefix : {https, QLatin1String("http:"), QLatin1String("")}) {
+        const AnswerRead read = CategoryList::readAnswer(body, charset, prefix);
+        QVERIFY2(read.ok(), qPrintable(failureOf(read)));
+        QCOMPARE(read->rows.size(), 1);
+        QCOMPARE(read->rows.at(0).display(ProductRow::Picture),
+                 QString(prefix) + QStringLiteral("//img/电饭煲.jpg"));
+    }
+}
+
+void TestCategoryList::fetchedRowsKeepWhatEachAnswerGave()
+{
+    using CategoryList::ReadFailure;
+    FetchedRows fetched;
+
+    const Expected<int, ReadFailure> noList = fetched.add("<html>系统繁忙</html>", QByteArray());
+    QVERIFY(!noList.ok());
+    QCOMPARE(noList.reason().kind, ReadFailure::NoProductList);
+
+    const Expected<int, ReadFailure> unreadable = fetched.add(answerWith("[1]"), QByteArray());
+    QVERIFY(!unreadable.ok());
+    QCOMPARE(unreadable.reason().kind, ReadFailure::UnreadableList);
+    QCOMPARE(unreadable.reason().text, readText(QStringLiteral("[1]")).reason());
+    QVERIFY(!fetched.anyRead());
+
+    // One kept product lacks its members: skipped, and told.
+    const Expected<int, ReadFailure> skipped =
+        fetched.add(answerWith("[" + productNamed("A") + ",{\"applyId\":0}]"), QByteArray());
+    QVERIFY(skipped.ok());
+    QCOMPARE(*skipped, 1);
+    QVERIFY(fetched.anyRead());
+    const Expected<int, ReadFailure> gbk =
+        fetched.add(answerWith("[" + productNamed("B") + "]"), "gbk");
+    QVERIFY(gbk.ok());
+    QCOMPARE(*gbk, 0);
+
+    // The rows in answer order, their pictures at the store's scheme.
+    const ProductRows rows = fetched.takeRows();
+    QCOMPARE(names(rows), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QCOMPARE(rows.at(0).display(ProductRow::Picture), QStringLiteral("https://img/A.jpg"));
+    QCOMPARE(rows.at(1).display(ProductRow::Picture), QStringLiteral("https://img/B.jpg"));
 }
 
 QTEST_GUILESS_MAIN(TestCategoryList)

@@ -116,7 +116,7 @@ inline ProductRows rowsFromBodies(const QVector<QByteArray> &bodies)
 {
     FetchedRows fetched;
     for (const QByteArray &body : bodies)
-        fetched.add(body, QByteArray());
+        static_cast<void>(fetched.add(body, QByteArray())); // what the log tells
     return fetched.takeRows();
 }
 

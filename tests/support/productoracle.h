@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/productreader.h"
+#include "catalogue/categorylist.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,13 +79,17 @@ inline bool onlyJsonForms(const QString &json)
     return token.isEmpty() || number.match(token).hasMatch();
 }
 
-inline QString mismatch(const ProductReader::Products &read, const QString &answer,
+// answerRead is what CategoryList::readAnswer gave for answer, with "https:" as
+// the picture prefix.
+inline QString mismatch(const CategoryList::AnswerRead &answerRead, const QString &answer,
                         bool *comparable)
 {
     static const QRegularExpression cut(QStringLiteral("\"productBriefInfoDTOList\":(.*?)}}"));
     const QRegularExpressionMatch match = cut.match(answer);
-    if (read.found != match.hasMatch())
-        return QStringLiteral("found: %1, reference %2").arg(read.found).arg(match.hasMatch());
+    const bool found =
+        answerRead || answerRead.reason().kind != CategoryList::ReadFailure::NoProductList;
+    if (found != match.hasMatch())
+        return QStringLiteral("found: %1, reference %2").arg(found).arg(match.hasMatch());
     if (!match.hasMatch())
         return QString();
     const QJsonDocument document = QJsonDocument::fromJson(match.captured(1).toUtf8());
@@ -93,10 +97,11 @@ inline QString mismatch(const ProductReader::Products &read, const QString &answ
     const QJsonArray products = document.array();
     for (const QJsonValue &product : products)
         arrayOfObjects = arrayOfObjects && product.isObject();
-    if (read.ok != arrayOfObjects)
-        return QStringLiteral("ok: %1, reference %2").arg(read.ok).arg(arrayOfObjects);
+    if (answerRead.ok() != arrayOfObjects)
+        return QStringLiteral("ok: %1, reference %2").arg(answerRead.ok()).arg(arrayOfObjects);
     if (!arrayOfObjects)
         return QString();
+    const CategoryList::Products &read = *answerRead;
 
     int row = 0;
     int skipped = 0;

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "catalogue/productreader.h"
+#include "catalogue/categorylistdetail.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <utility>
 
 // Comparing two reads of a product list, for tests and fuzz targets.
 namespace ProductsDiff {
@@ -17,14 +20,41 @@ inline QString rowText(const ProductRow &row)
     return texts.join(QLatin1Char('|'));
 }
 
-// Empty when both reads give the same products, else what differs first.
-inline QString differences(const ProductReader::Products &actual,
-                           const ProductReader::Products &expected)
+// A reason as text: a route's own, or what a failed answer read tells.
+inline QString reasonText(const QString &why)
 {
-    if (actual.found != expected.found)
-        return QStringLiteral("found: %1, expected %2").arg(actual.found).arg(expected.found);
-    if (actual.ok != expected.ok || actual.error != expected.error)
-        return QStringLiteral("error: \"%1\", expected \"%2\"").arg(actual.error, expected.error);
+    return why;
+}
+
+inline QString reasonText(const CategoryList::ReadFailure &failure)
+{
+    return failure.kind == CategoryList::ReadFailure::NoProductList
+               ? QStringLiteral("no product list")
+               : QStringLiteral("unreadable list: ") + failure.text;
+}
+
+// Why a read failed, empty when it did not.
+template <typename E> QString failureOf(const Expected<CategoryList::Products, E> &read)
+{
+    return read ? QString() : reasonText(read.reason());
+}
+
+// What readAnswer gives for an answer whose cut list reads as list; nothing
+// for an answer without a list.
+inline CategoryList::AnswerRead asAnswerRead(std::optional<CategoryList::ListRead> list)
+{
+    if (!list)
+        return failed(CategoryList::ReadFailure{CategoryList::ReadFailure::NoProductList, {}});
+    if (!*list)
+        return failed(
+            CategoryList::ReadFailure{CategoryList::ReadFailure::UnreadableList, list->reason()});
+    return std::move(**list);
+}
+
+// Empty when both reads give the same products, else what differs first.
+inline QString differences(const CategoryList::Products &actual,
+                           const CategoryList::Products &expected)
+{
     if (actual.skipped != expected.skipped)
         return QStringLiteral("skipped: %1, expected %2").arg(actual.skipped).arg(expected.skipped);
     if (actual.rows.size() != expected.rows.size())
@@ -41,6 +71,18 @@ inline QString differences(const ProductReader::Products &actual,
             return QStringLiteral("row %1: price differs").arg(i);
     }
     return QString();
+}
+
+// The same for two reads that may have failed: the same reason, or the same products.
+template <typename E>
+QString differences(const Expected<CategoryList::Products, E> &actual,
+                    const Expected<CategoryList::Products, E> &expected)
+{
+    const QString actualReason = failureOf(actual);
+    const QString expectedReason = failureOf(expected);
+    if (actual.ok() != expected.ok() || actualReason != expectedReason)
+        return QStringLiteral("failure: \"%1\", expected \"%2\"").arg(actualReason, expectedReason);
+    return actual ? differences(*actual, *expected) : QString();
 }
 
 } // namespace ProductsDiff
