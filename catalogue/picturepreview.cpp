@@ -2,7 +2,7 @@
 
 #include "base/limitedchild.h"
 #include "catalogue/messages.h"
-#include "catalogue/picturedecoding.h"
+#include "catalogue/picture.h"
 
 #include <QCoreApplication>
 
@@ -24,31 +24,31 @@ QString helperPath()
 
 Shown decode(const QString &helper, const QByteArray &bytes, QSize shownSize)
 {
-    using PictureDecoding::Verdict;
-    const QByteArray format = PictureDecoding::formatOf(bytes);
+    using Picture::Verdict;
+    const QByteArray format = Picture::formatOf(bytes);
     if (format.isEmpty())
         return {};
     shownSize = shownSize.expandedTo(QSize(1, 1))
-                    .boundedTo(QSize(PictureDecoding::maxShownSide, PictureDecoding::maxShownSide));
+                    .boundedTo(QSize(Picture::maxShownSide, Picture::maxShownSide));
 
     LimitedChild::Limits limits;
     limits.waitMs = waitMs;
     limits.cpuSeconds = 1;
     limits.addressSpaceBytes = helperAddressSpace;
     limits.openFiles = 16;
-    limits.maxOutputBytes = PictureDecoding::largestAnswer(shownSize);
+    limits.maxOutputBytes = Picture::largestAnswer(shownSize);
     const LimitedChild::Outcome outcome = LimitedChild::run(
         helper, {QStringLiteral("%1x%2").arg(shownSize.width()).arg(shownSize.height())}, bytes,
         limits);
 
-    PictureDecoding::Decoded decoded;
+    Picture::Decoded decoded;
     switch (outcome.status) {
     case LimitedChild::Outcome::NotStarted:
         return {QImage(), CatalogueMessages::pictureHelperMissing(helper, outcome.error)};
     case LimitedChild::Outcome::TimedOut:
         return {QImage(), CatalogueMessages::pictureStopped(waitMs)};
     case LimitedChild::Outcome::Exited:
-        if (outcome.code == 0 && PictureDecoding::readAnswer(outcome.output, shownSize, &decoded))
+        if (outcome.code == 0 && Picture::readAnswer(outcome.output, shownSize, &decoded))
             break;
         return {QImage(), CatalogueMessages::pictureHelperFailed()};
     case LimitedChild::Outcome::Signalled:

@@ -1,7 +1,7 @@
 // The preview's pictures: which bytes count as one, the helper's answer as the
 // window reads it, and what the window says when the helper fails it.
 #include "catalogue/messages.h"
-#include "catalogue/picturedecoding.h"
+#include "catalogue/picture.h"
 #include "catalogue/picturepreview.h"
 
 #include <QBuffer>
@@ -76,17 +76,17 @@ void TestPicturePreview::onlyRasterFormatsCount()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, format);
-    QCOMPARE(PictureDecoding::formatOf(bytes), format);
+    QCOMPARE(Picture::formatOf(bytes), format);
 }
 
 void TestPicturePreview::answerReadBackAtTheSizeAskedFor()
 {
     // The helper's two halves meet in this process: a 40 by 30 picture
     // stretched to the 50 by 20 asked for, as the preview stretches it.
-    PictureDecoding::Decoded decoded;
+    Picture::Decoded decoded;
     const QSize size(50, 20);
-    QVERIFY(PictureDecoding::readAnswer(PictureDecoding::answer(greenPng(), size), size, &decoded));
-    QCOMPARE(decoded.verdict, PictureDecoding::Verdict::Shown);
+    QVERIFY(Picture::readAnswer(Picture::answer(greenPng(), size), size, &decoded));
+    QCOMPARE(decoded.verdict, Picture::Verdict::Shown);
     QCOMPARE(decoded.image.size(), size);
     QCOMPARE(decoded.image.pixelColor(0, 0), QColor(Qt::green));
     QCOMPARE(decoded.image.pixelColor(49, 19), QColor(Qt::green));
@@ -94,16 +94,15 @@ void TestPicturePreview::answerReadBackAtTheSizeAskedFor()
     // A header declaring more than 4096 by 4096 is refused with its size.
     QImage wide(5000, 4000, QImage::Format_Mono);
     wide.fill(0);
-    QVERIFY(PictureDecoding::readAnswer(PictureDecoding::answer(encoded(wide, "PNG"), size), size,
-                                        &decoded));
-    QCOMPARE(decoded.verdict, PictureDecoding::Verdict::TooLarge);
+    QVERIFY(Picture::readAnswer(Picture::answer(encoded(wide, "PNG"), size), size, &decoded));
+    QCOMPARE(decoded.verdict, Picture::Verdict::TooLarge);
     QCOMPARE(decoded.size, QSize(5000, 4000));
     QVERIFY(decoded.image.isNull());
 
     // A PNG signature before bytes that are no PNG.
-    QVERIFY(PictureDecoding::readAnswer(
-        PictureDecoding::answer(greenPng().left(8) + QByteArray(100, 'x'), size), size, &decoded));
-    QCOMPARE(decoded.verdict, PictureDecoding::Verdict::Undecodable);
+    QVERIFY(Picture::readAnswer(Picture::answer(greenPng().left(8) + QByteArray(100, 'x'), size),
+                                size, &decoded));
+    QCOMPARE(decoded.verdict, Picture::Verdict::Undecodable);
 }
 
 void TestPicturePreview::answerThatIsNotTheHelpersIsRefused_data()
@@ -124,8 +123,8 @@ void TestPicturePreview::answerThatIsNotTheHelpersIsRefused_data()
 void TestPicturePreview::answerThatIsNotTheHelpersIsRefused()
 {
     QFETCH(QByteArray, answer);
-    PictureDecoding::Decoded decoded;
-    QVERIFY(!PictureDecoding::readAnswer(answer, QSize(10, 10), &decoded));
+    Picture::Decoded decoded;
+    QVERIFY(!Picture::readAnswer(answer, QSize(10, 10), &decoded));
     QVERIFY(decoded.image.isNull());
 }
 

@@ -1,4 +1,4 @@
-#include "catalogue/picturedecoding.h"
+#include "catalogue/picture.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-namespace PictureDecoding {
+namespace Picture {
 
 namespace {
 
@@ -120,4 +120,4 @@ bool readAnswer(const QByteArray &answer, QSize shownSize, Decoded *decoded)
     return true;
 }
 
-} // namespace PictureDecoding
+} // namespace Picture

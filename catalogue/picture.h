@@ -9,7 +9,7 @@
 // writes a fixed header, three numbers of this machine's byte order: the
 // verdict, a width and a height; for a shown picture the pixels follow, rows
 // of ARGB32 premultiplied, top to bottom.
-namespace PictureDecoding {
+namespace Picture {
 
 // A header that declares more pixels than this is refused before anything is
 // decoded: a small file can unpack to gigabytes.
@@ -50,4 +50,4 @@ qint64 largestAnswer(QSize shownSize);
 // wrong may write): nothing of it is used.
 bool readAnswer(const QByteArray &answer, QSize shownSize, Decoded *decoded);
 
-} // namespace PictureDecoding
+} // namespace Picture
