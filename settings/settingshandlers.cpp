@@ -113,7 +113,7 @@ void MainWindow::save_settings()
     const FormSettings settings = formSettings();
 
     // A failure is said once, and again only after a save has succeeded.
-    auto failed = [this](const QString &line) {
+    auto reportFailure = [this](const QString &line) {
         if (!m_configSaveFailing)
             printf(line);
         m_configSaveFailing = true;
@@ -123,12 +123,12 @@ void MainWindow::save_settings()
         if (backup)
             printf(SettingsMessages::configKeptAs(*backup));
         else if (LocalFile::isPresent(ConfigFile::fileName()))
-            return failed(SettingsMessages::configNotKept(backup.reason()));
+            return reportFailure(SettingsMessages::configNotKept(backup.reason()));
         m_configRejected = false;
     }
     const Expected<void> saved = LocalFile::replace(
         ConfigFile::fileName(), ConfigFile::render(settings, platformLineEnd()), -1);
     if (!saved)
-        return failed(SettingsMessages::configSaveFailed(saved.reason()));
+        return reportFailure(SettingsMessages::configSaveFailed(saved.reason()));
     m_configSaveFailing = false;
 }
