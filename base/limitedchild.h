@@ -10,13 +10,15 @@
 // stopped when it takes longer than the caller waits.
 namespace LimitedChild {
 
+// Each default is a working limit, none a refusal: a caller that forgets one
+// gets a bounded helper, not one that is stopped at once.
 struct Limits
 {
-    int waitMs = 0;               // wall time from the start to the end of its output
-    int cpuSeconds = 1;           // past this the system stops it
-    qint64 addressSpaceBytes = 0; // all its mappings, libraries included
+    int waitMs = 1000;                               // from the start to its end
+    int cpuSeconds = 1;                              // past this the system stops it
+    qint64 addressSpaceBytes = 1024LL * 1024 * 1024; // all its mappings, libraries included
     int openFiles = 16;
-    qint64 maxOutputBytes = 0; // output beyond this stops it as well
+    qint64 maxOutputBytes = 16LL * 1024 * 1024; // output beyond this stops it as well
 };
 
 struct Outcome
@@ -32,13 +34,15 @@ struct Outcome
     Status status = NotStarted;
     int code = 0;
     QByteArray output; // what it wrote to its standard output
-    QString error;     // the system's text; empty unless NotStarted
+    QString error;     // why it could not be started (ProcessText); empty unless NotStarted
 };
 
 // Starts program with arguments, input on its standard input and its standard
-// output read back; its standard error is the caller's. No other descriptor of
-// this process reaches it. Returns when it has ended or been stopped: it never
-// outlives the call.
+// output read back; its standard error is /dev/null, so that nothing it says
+// lands in this process's log or meets the limit on files. No other descriptor
+// of this process reaches it. It leads a process group of its own, and the
+// whole group is ended before the call returns: nothing it started outlives
+// the call, and it ends with this process.
 Outcome run(const QString &program, const QStringList &arguments, const QByteArray &input,
             const Limits &limits);
 

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Why a file of the program's own, or one of its HTTPS calls, could not be used.
+// Why a file of the program's own, a helper program of its own or one of its
+// HTTPS calls could not be used.
 namespace FileText {
 
 // Reading the program's own files; name is the file's name.
@@ -94,6 +95,28 @@ inline QString iniDuplicateKey(int line)
 }
 
 } // namespace FileText
+
+// Why a helper program of ours could not be started.
+namespace ProcessText {
+
+inline QString programMissing()
+{
+    return QStringLiteral("程序不存在");
+}
+inline QString notAProgram()
+{
+    return QStringLiteral("不是可执行的程序");
+}
+inline QString outOfResources()
+{
+    return QStringLiteral("系统资源不足");
+}
+inline QString otherStartError(const QString &detail)
+{
+    return QStringLiteral("系统错误（%1）").arg(detail);
+}
+
+} // namespace ProcessText
 
 // Why one of the program's own HTTPS calls failed, for the log pane and the
 // account box. Rare causes keep libcurl's own text in brackets.

@@ -15,11 +15,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" test
 bash "$root/scripts/build.sh" default
 
-out=$root/build/bench
+bin=$root/build
+out=$bin/bench
 display=()
 [ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1600x1000x24")
 
-"${display[@]}" "$out/varnick_bench" --benchmark_repetitions="${BENCH_REPETITIONS:-7}" \
+"${display[@]}" "$bin/varnick_bench" --benchmark_repetitions="${BENCH_REPETITIONS:-7}" \
     --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
     --benchmark_out="$out/results.json" --benchmark_out_format=json "$@"
 
@@ -28,19 +29,19 @@ trap 'rm -rf "$answers"' EXIT
 if [ -n "${VARNICK_BENCH_BODIES:-}" ]; then
     cp "$VARNICK_BENCH_BODIES"/{3,1,2,4} "$answers"
 else
-    "$out/varnick_bench_answers" "$answers" 1000
+    "$bin/varnick_bench_answers" "$answers" 1000
 fi
 python3 "$root/bench/pipeline.py" "$answers" >"$out/pipeline.json"
 
 bash "$root/tests/support/make_test_ca.sh" "$out/ca"
 "${display[@]}" bash "$root/tests/support/sandbox.sh" "$out/ca" "$root/resouses" \
     "$(command -v python3)" "$root/bench/startup.py" "${STARTUP_ROUNDS:-7}" \
-    varnick="$(printf %q "$root/build/varnick")" bare="$(printf %q "$out/varnick_bare_window")" \
-    framed="$(printf %q "$out/varnick_bare_window") --form-sized" >"$out/startup.json"
+    varnick="$(printf %q "$bin/varnick")" bare="$(printf %q "$bin/varnick_bare_window")" \
+    framed="$(printf %q "$bin/varnick_bare_window") --form-sized" >"$out/startup.json"
 
 echo
 python3 "$root/bench/ratios.py" "$out/results.json" "$out/pipeline.json" "$out/startup.json"
 
 echo
-python3 "$root/bench/slowlink.py" "$answers" "$out/ca" "$out/varnick_bench_slowlink" \
+python3 "$root/bench/slowlink.py" "$answers" "$out/ca" "$bin/varnick_bench_slowlink" \
     "${SLOWLINK_ROUNDS:-3}" | tee "$out/slowlink.txt"

@@ -1,8 +1,10 @@
 // Running a helper under limits: what it is given, what it keeps of this
 // process, and how it is stopped.
 #include "base/limitedchild.h"
+#include "base/messages.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -19,9 +21,13 @@ class TestLimitedChild : public QObject
 private Q_SLOTS:
     void endsAsTheProgramEnds_data();
     void endsAsTheProgramEnds();
-    void missingProgramIsNotStarted();
+    void setUpThatFailsIsNotStarted_data();
+    void setUpThatFailsIsNotStarted();
     void inputAndOutputOfAnyLength();
     void runsUnderItsLimitsWithNothingInherited();
+    void writesNothingIntoThisProcesssStandardError();
+    void leavesNothingRunning_data();
+    void leavesNothingRunning();
 };
 
 namespace {
@@ -87,12 +93,41 @@ void TestLimitedChild::endsAsTheProgramEnds()
         QVERIFY(outcome.output.size() <= maxOutput);
 }
 
-void TestLimitedChild::missingProgramIsNotStarted()
+void TestLimitedChild::setUpThatFailsIsNotStarted_data()
 {
-    const Outcome missing =
-        LimitedChild::run(QStringLiteral("/nonexistent/helper"), {}, {}, limits(5000));
-    QCOMPARE(missing.status, Outcome::NotStarted);
-    QCOMPARE(missing.error, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("openFiles");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing") << "/nonexistent/helper" << 16 << ProcessText::programMissing();
+    QTest::newRow("not executable") << "{dir}/plain" << 16 << FileText::permissionDenied();
+    QTest::newRow("no program inside") << "{dir}/empty" << 16 << ProcessText::notAProgram();
+    // A limit the system refuses even to root: the child fails before the exec.
+    QTest::newRow("limit refused")
+        << "/bin/true" << 64 * 1024 * 1024 << FileText::permissionDenied();
+}
+
+void TestLimitedChild::setUpThatFailsIsNotStarted()
+{
+    QFETCH(QString, program);
+    QFETCH(int, openFiles);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("#!/bin/sh\n") > 0);
+    plain.close();
+    QFile empty(dir.filePath(QStringLiteral("empty")));
+    QVERIFY(empty.open(QIODevice::WriteOnly) && empty.write("\x01\x02") == 2);
+    empty.close();
+    QVERIFY(empty.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+
+    LimitedChild::Limits l = limits(5000);
+    l.openFiles = openFiles;
+    const Outcome outcome =
+        LimitedChild::run(QString(program).replace(QStringLiteral("{dir}"), dir.path()), {}, {}, l);
+    QCOMPARE(outcome.status, Outcome::NotStarted);
+    QCOMPARE(outcome.error, error);
 }
 
 void TestLimitedChild::inputAndOutputOfAnyLength()
@@ -148,6 +183,65 @@ void TestLimitedChild::runsUnderItsLimitsWithNothingInherited()
     // of CPU, 512 MB (in KB).
     QCOMPARE(outcome.output, "0\n0\n16\n1\n" + addressSpace + "\nclosed\n" +
                                  QByteArray::number(128 + SIGXFSZ) + "\n");
+}
+
+void TestLimitedChild::writesNothingIntoThisProcesssStandardError()
+{
+    // This process's standard error a regular file, as a desktop session's log
+    // is: a line of the helper's there would meet its limit on files.
+    QTemporaryDir dir;
+    QFile log(dir.filePath(QStringLiteral("session-errors")));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    ::dup2(log.handle(), STDERR_FILENO);
+    const Outcome outcome =
+        shell(QStringLiteral("echo a warning >&2; readlink /proc/self/fd/2"), limits(5000));
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QCOMPARE(outcome.status, Outcome::Exited);
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.output, QByteArray("/dev/null\n"));
+    QCOMPARE(log.size(), 0);
+}
+
+void TestLimitedChild::leavesNothingRunning_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<Outcome::Status>("status");
+
+    // The child it leaves behind writes its pid first; it keeps no output open.
+    const QString leave = QStringLiteral("sleep 60 >/dev/null & echo $!; ");
+    QTest::newRow("ends") << leave + QLatin1String("exit 0") << Outcome::Exited;
+    QTest::newRow("crashes") << leave + QLatin1String("kill -SEGV $$") << Outcome::Signalled;
+    QTest::newRow("never ends") << leave + QLatin1String("exec sleep 60") << Outcome::TimedOut;
+    QTest::newRow("endless output") << leave + QLatin1String("exec yes") << Outcome::TooMuch;
+    // A child that keeps its output open holds the call to its wall time.
+    QTest::newRow("child keeps the output")
+        << QStringLiteral("sleep 60 & echo $!") << Outcome::TimedOut;
+}
+
+void TestLimitedChild::leavesNothingRunning()
+{
+    QFETCH(QString, script);
+    QFETCH(Outcome::Status, status);
+
+    const Outcome outcome = shell(script, limits(500, 64 * 1024));
+    QCOMPARE(outcome.status, status);
+    bool isNumber = false;
+    const int left = outcome.output.split('\n').value(0).toInt(&isNumber);
+    QVERIFY2(isNumber && left > 0, outcome.output.left(100).constData());
+    // Killed: gone, or ended and not yet reaped by whoever took it over. The
+    // kill is sent before the call returns; the system ends it soon after.
+    const auto ended = [left] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(left));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray fields = stat.readAll();
+        const QByteArray state = fields.mid(fields.lastIndexOf(')') + 2, 1);
+        return state == "Z" || state == "X";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestLimitedChild)

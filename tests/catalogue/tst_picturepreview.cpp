@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
+#include <QtEndian>
+
+#include <unistd.h>
 
 class TestPicturePreview : public QObject
 {
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void answerThatIsNotTheHelpersIsRefused();
     void failingHelperBlanksWithOneLine_data();
     void failingHelperBlanksWithOneLine();
+    void decoderWarningsLeaveThePicture_data();
+    void decoderWarningsLeaveThePicture();
 };
 
 namespace {
@@ -135,8 +139,8 @@ void TestPicturePreview::failingHelperBlanksWithOneLine_data()
     QTest::addColumn<QString>("log");
 
     QTest::newRow("missing") << QByteArray()
-                             << QStringLiteral("无法启动图片解码程序 {helper}（%1），不予显示")
-                                    .arg(QString::fromLocal8Bit(std::strerror(ENOENT)));
+                             << QStringLiteral(
+                                    "无法启动图片解码程序 {helper}（程序不存在），不予显示");
     QTest::newRow("never answers")
         << QByteArray("exec sleep 60") << CatalogueMessages::pictureStopped(PicturePreview::waitMs);
     QTest::newRow("crashes") << QByteArray("kill -SEGV $$")
@@ -171,6 +175,63 @@ void TestPicturePreview::failingHelperBlanksWithOneLine()
         PicturePreview::decode(helper, QByteArrayLiteral("<html>"), QSize(222, 222));
     QVERIFY(none.image.isNull());
     QVERIFY(none.log.isEmpty());
+}
+
+void TestPicturePreview::decoderWarningsLeaveThePicture_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("debugPlugins");
+
+    // Red above, blue fading in below it: big enough that most of the JPEG is
+    // its pixels.
+    QImage image(256, 192, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(200, 40, 40 + y + (x % 7)));
+    image.setText(QStringLiteral("Comment"), QStringLiteral("made by the test"));
+    // libpng warns of a bad check sum in a text chunk, drops the chunk and
+    // decodes the rest.
+    QByteArray badText = encoded(image, "PNG");
+    const int text = badText.indexOf("tEXt");
+    QVERIFY(text > 4);
+    const int textLength = qFromBigEndian<quint32>(badText.constData() + text - 4);
+    badText[text + 4 + textLength] = static_cast<char>(badText[text + 4 + textLength] ^ 0xff);
+    QTest::newRow("PNG with a bad text chunk") << badText << QByteArray();
+    // libjpeg warns of the early end and fills in what is missing.
+    const QByteArray jpeg = encoded(image, "JPEG");
+    QTest::newRow("JPEG cut short") << jpeg.left(jpeg.size() * 2 / 3) << QByteArray();
+    // Qt's own plugin loader, asked to, writes to standard error.
+    QTest::newRow("plugin loader speaks") << encoded(image, "PNG") << QByteArray("1");
+}
+
+void TestPicturePreview::decoderWarningsLeaveThePicture()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, debugPlugins);
+
+    // This process's standard error a regular file, as a desktop session's log
+    // is; the helper is the one beside the program.
+    QTemporaryDir dir;
+    QFile log(dir.filePath(QStringLiteral("session-errors")));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    ::dup2(log.handle(), STDERR_FILENO);
+    if (!debugPlugins.isEmpty())
+        qputenv("QT_DEBUG_PLUGINS", debugPlugins);
+    const PicturePreview::Shown shown =
+        PicturePreview::decode(PicturePreview::helperPath(), bytes, QSize(32, 24));
+    qunsetenv("QT_DEBUG_PLUGINS");
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    QCOMPARE(shown.log, QString());
+    QCOMPARE(shown.image.size(), QSize(32, 24));
+    const QColor corner = shown.image.pixelColor(0, 0);
+    QVERIFY2(qAbs(corner.red() - 200) < 20 && qAbs(corner.green() - 40) < 20 &&
+                 qAbs(corner.blue() - 40) < 20,
+             qPrintable(corner.name()));
+    QCOMPARE(log.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPicturePreview)
