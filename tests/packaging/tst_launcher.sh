@@ -1,14 +1,16 @@
 #!/bin/bash
-# tst_launcher.sh DEB CA_DIR
+# tst_launcher.sh DEB CA_DIR WINDOW_PIXELS
 # Runs the launcher of the extracted package as a new user would: fresh HOME,
 # started from an unrelated folder. It runs in a network namespace of its own
 # (the program loads the real store's sign-in page at start; a fake store with
-# the test CA of CA_DIR serves the product list) and on an X display of its own
-# (it clicks and types into the window). The starts that must fail run as the
-# ordinary user nobody.
+# the test CA of CA_DIR serves the product list and its picture) and on an X
+# display of its own (it clicks and types into the window, and looks at it
+# through WINDOW_PIXELS, the tests' tool that counts a window's pixels). The
+# starts that must fail run as the ordinary user nobody.
 set -euo pipefail
 deb=$(realpath "$1")
 ca_dir=$(realpath "$2")
+window_pixels=$(realpath "$3")
 support=$(realpath "$(dirname "$0")/../support")
 
 if [[ -z ${VARNICK_LAUNCHER_ISOLATED:-} ]]; then
@@ -19,7 +21,7 @@ if [[ -z ${VARNICK_LAUNCHER_ISOLATED:-} ]]; then
     export VARNICK_LAUNCHER_ISOLATED=1
     # A session bus of its own, so that no program starts one for the display.
     # A mount namespace of its own for the read-only folder.
-    exec unshare -n -m dbus-run-session -- bash "$0" "$deb" "$ca_dir"
+    exec unshare -n -m dbus-run-session -- bash "$0" "$deb" "$ca_dir" "$window_pixels"
 fi
 ip link set lo up
 # The folders the test makes are the users' own, whatever umask it got.
@@ -197,16 +199,27 @@ store_ini "127.0.0.1:$fakestore_port" "$ca_dir/ca.pem" >"$dir/store.ini"
 printf '%s\n' '[保留]' '关键词 = ' '开关 = 0' '' '[排除]' '关键词 = ' '开关 = 0' '' \
     '[排序]' '方式 = -2' '' '[分类]' '选择 = [2, 0, 0, 0]' '' >"$dir/config.ini"
 list=/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/getFreeTabData-1-103--1-1000.jsonp
-product='{"applyId":0,"productName":"耳机","refPrice":"9.9","totalCopyNumSum":5,"sellPoint":"好","productImg400":"//img/none.png","productId":123}'
+product='{"applyId":0,"productName":"耳机","refPrice":"9.9","totalCopyNumSum":5,"sellPoint":"好","productImg400":"//127.0.0.1:'$fakestore_port'/pic.png","productId":123}'
 python3 -c 'import json, sys; print(json.dumps({sys.argv[1]: {
     "headers": {"Content-Type": "application/javascript; charset=utf-8"},
-    "body": "getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[%s]}})" % sys.argv[2]}}))' \
+    "body": "getFreeTabData({\"data\":{\"productBriefInfoDTOList\":[%s]}})" % sys.argv[2]},
+    "/pic.png": {"headers": {"Content-Type": "image/png"}, "body_file": "pic.png"}}))' \
     "$list" "$product" >"$t/store/routes.json"
+# One of the demo's pictures, a light disc of one colour (#fffaeb) on a blue
+# fade, with a text chunk whose check sum is wrong: the decoder warns of it on
+# its standard error and shows the picture.
+python3 -c 'import struct, sys; sys.path.insert(0, sys.argv[1]); import demostore
+png = demostore.picture("3", 0)
+at = png.index(b"IDAT") - 4
+text = b"Comment\0made by the test"
+png = png[:at] + struct.pack(">I", len(text)) + b"tEXt" + text + b"\0\0\0\0" + png[at:]
+open(sys.argv[2], "wb").write(png)' "$support" "$t/store/pic.png"
 # The desktop's opener, as the browser it starts: it stays, with every
 # descriptor it is given.
 printf '%s\n' '#!/bin/sh' "echo \$\$ >'$t/browser.pid'" 'exec sleep 600' >"$t/bin/xdg-open"
 chmod +x "$t/bin/xdg-open"
-PATH=$t/bin:$PATH "$launcher" &
+# Its standard error a file, as a desktop session's log is.
+PATH=$t/bin:$PATH "$launcher" 2>>"$t/session-errors" &
 program=$!
 pids+=("$program")
 wid=$(window_of "$program")
@@ -239,6 +252,10 @@ done
 fds=$(ls "/proc/$browser/fd" | sort -n | tr '\n' ' ')
 [[ $fds == "0 1 2 " ]] || fail "the browser holds the descriptors $fds"
 [[ $(readlink "/proc/$browser/fd/0") == /dev/null ]] || fail "the browser reads $(readlink "/proc/$browser/fd/0")"
+# The row chosen by the right click shows its picture, decoded by the installed
+# helper: the disc alone covers thousands of pixels of the preview.
+disc=$("$window_pixels" "$wid" '#fffaeb') || fail "the window could not be looked at"
+((disc > 1000)) || fail "the row's picture does not show in the preview ($disc pixels of its disc)"
 kill "$program"
 wait "$program" || true
 kill -0 "$browser" || fail "the browser ended with the program"
