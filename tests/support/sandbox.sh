@@ -1,5 +1,5 @@
 #!/bin/bash
-# sandbox.sh CA_DIR RESOUSES_DIR TEST_BINARY [ARGS...]
+# sandbox.sh [--session-bus] CA_DIR RESOUSES_DIR TEST_BINARY [ARGS...]
 #
 # Runs one test against a fake store of its own, in a throw-away directory T:
 #   - HOME=T/home, whose NSS database trusts CA_DIR/ca.pem (the web engine
@@ -7,6 +7,9 @@
 #   - the working directory T/work, holding a copy of RESOUSES_DIR as resouses/
 #     and a store.ini that points every store host at the fake store;
 #   - the fake store (fakestore.py) serving from T/store.
+#   - never the user's session bus: none at all, or with --session-bus one of
+#     the test's own (support/sessionbus.conf), on which no service starts on
+#     demand: only what the test serves there answers.
 # The test sees FAKESTORE_DIR, FAKESTORE_PORT and FAKESTORE_SECOND_PORT (the
 # same store on a second port, which store.ini does not name). T is removed
 # when the test passes; otherwise its path and the end of the store's request
@@ -14,8 +17,13 @@
 # Exits with the test's exit code.
 set -euo pipefail
 
+session_bus=
+if [[ ${1:-} == --session-bus ]]; then
+    session_bus=1
+    shift
+fi
 if (($# < 3)); then
-    echo "usage: sandbox.sh CA_DIR RESOUSES_DIR TEST_BINARY [ARGS...]" >&2
+    echo "usage: sandbox.sh [--session-bus] CA_DIR RESOUSES_DIR TEST_BINARY [ARGS...]" >&2
     exit 2
 fi
 ca_dir=$(realpath "$1")
@@ -26,13 +34,14 @@ support_dir=$(dirname "$(realpath "$0")")
 
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/varnick-test.XXXXXX")
 store_pid=
+bus_pid=
 test_rc=1
 
 cleanup() {
-    if [[ -n $store_pid ]]; then
-        kill "$store_pid" 2>/dev/null || true
-        wait "$store_pid" 2>/dev/null || true
-    fi
+    for pid in $store_pid $bus_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     if ((test_rc == 0)); then
         rm -rf "$sandbox"
     else
@@ -61,6 +70,24 @@ store_pid=$fakestore_pid
 port=$fakestore_port
 second_port=$(tr -d '[:space:]' <"$sandbox/store/port.2")
 store_ini "127.0.0.1:$port" "$ca_dir/ca.pem" >"$sandbox/work/store.ini"
+
+if [[ -n $session_bus ]]; then
+    dbus-daemon --config-file="$support_dir/sessionbus.conf" --address="unix:path=$sandbox/bus" \
+        --nofork --print-address=3 3>"$sandbox/bus.address" &
+    bus_pid=$!
+    for _ in $(seq 100); do
+        [[ -s $sandbox/bus.address ]] || ! kill -0 "$bus_pid" 2>/dev/null && break
+        sleep 0.05
+    done
+    [[ -s $sandbox/bus.address ]] || {
+        echo "sandbox.sh: the session bus did not start" >&2
+        exit 1
+    }
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$sandbox/bus
+else
+    # Nobody listens there; an address that is set starts no bus in its place.
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$sandbox/no-session-bus
+fi
 
 export FAKESTORE_DIR=$sandbox/store
 export FAKESTORE_PORT=$port
