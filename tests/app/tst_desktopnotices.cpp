@@ -234,8 +234,7 @@ void TestDesktopNotices::closingTheWindowTakesTheProgressOff()
     // Another window keeps the program running, as an About window does.
     const std::unique_ptr<QWidget> other = GuiTest::otherWindowActive();
     startBatch(window, {QStringLiteral("甲"), QStringLiteral("乙")}, std::chrono::seconds(60));
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.progressSteps(), QStringList({QStringLiteral("0.5")}),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.progressSteps(), QStringList({QStringLiteral("0.5")}), 10000);
 
     // At once, while the batch still waits for its next product.
     window.close();

@@ -47,7 +47,8 @@ QStringList logLines(const MainWindow &window);
 void tickCategories(MainWindow &window, std::initializer_list<QCheckBox *> boxes);
 
 // Another program's window, shown and active: the main window is out of sight.
-// Fails the running test when it does not become active.
+// Fails the running test when it does not become active. Only a display of the
+// test's own (OWN_DISPLAY) keeps other tests' windows from taking that away.
 std::unique_ptr<QWidget> otherWindowActive();
 
 // Closes the window from the event loop and runs the application until its
