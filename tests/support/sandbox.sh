@@ -6,7 +6,7 @@
 #     verifies certificates through it);
 #   - the working directory T/work, holding a copy of RESOUSES_DIR as resouses/
 #     and a store.ini that points every store host at the fake store;
-#   - the fake store (fakestore.py) serving from T/store.
+#   - the fake store (fakestore.py) serving from T/store;
 #   - never the user's session bus: none at all, or with --session-bus one of
 #     the test's own (support/sessionbus.conf), on which no service starts on
 #     demand: only what the test serves there answers;
