@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/desktopnotices.h"
 #include "app/messages.h"
 #include "app/storehosts.h"
 #include "base/localfile.h"
@@ -46,6 +47,8 @@ MainWindow::MainWindow()
     // The worker slot starts empty; a worker still running when the program
     // quits is stopped there rather than left to outlive the event loop.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { get_thread.stop(); });
+
+    m_desktopNotices = new DesktopNotices(this, textBrowser->document());
 
     setWindowTitle(Messages::windowTitle());
     setWindowIcon(QIcon(Messages::appIcon()));

@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+class DesktopNotices;
 class MyWebEngineView;
 class QNetworkCookie;
 class QPoint;
@@ -83,6 +84,7 @@ private:
     void startApplication(const QString &product_id, const QString &product_title);
     void pageLoaded(bool ok);
 
+    DesktopNotices *m_desktopNotices = nullptr; // long work shown out of sight
     bool m_pageScriptsConnected = false;
     QStringList m_cookieNamesReported; // names of undecodable cookies already logged
     bool m_configRejected = false;     // config.ini not taken up: kept aside before the first save

@@ -18,6 +18,15 @@ inline QString workerBusy()
 {
     return QStringLiteral("当前任务尚未完成，请稍后再试！");
 }
+// The program's name on its desktop notices, and their one action.
+inline QString desktopAppName()
+{
+    return QStringLiteral("Varnick");
+}
+inline QString showWindow()
+{
+    return QStringLiteral("显示窗口");
+}
 inline QString alreadyRunning()
 {
     return QStringLiteral("Varnick 已在运行，请使用已打开的窗口。");

@@ -1,6 +1,7 @@
 // MainWindow's applications: one product through the row menu, or a paced batch.
 #include "app/main.h"
 
+#include "app/desktopnotices.h"
 #include "app/storeaddress.h"
 #include "apply/applyproduct.h"
 #include "apply/messages.h"
@@ -11,6 +12,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QWebEnginePage>
+
+#include <algorithm>
 
 void MainWindow::apply(const QString &product_id, const QString &product_title)
 {
@@ -90,10 +93,14 @@ void MainWindow::start_apply()
     connect(batch, &ApplyProduct::singal_state, this, &MainWindow::printf);
     connect(batch, &ApplyProduct::singal_product, this, &MainWindow::apply2);
     connect(batch, &QThread::finished, this, &MainWindow::over);
+    connect(batch, &ApplyProduct::singal_product, m_desktopNotices,
+            &DesktopNotices::productHandedOut);
+    m_desktopNotices->batchStarted(std::min<int>(targets.size(), ApplyProduct::limit));
     batch->start();
 }
 
 void MainWindow::over()
 {
     printf(ApplyMessages::batchEnd());
+    m_desktopNotices->batchEnded();
 }

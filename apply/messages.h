@@ -33,9 +33,19 @@ inline QString limitReached()
 {
     return QStringLiteral("今日已达申请上限，请明天再试！");
 }
+inline QString batchEndedTitle()
+{
+    return QStringLiteral("结束工作！");
+}
 inline QString batchEnd()
 {
-    return QStringLiteral("\n结束工作！");
+    return QLatin1Char('\n') + batchEndedTitle();
+}
+// The desktop notice of a batch that ended out of sight.
+inline QString batchEndedNotice(int handedOut, bool atLimit)
+{
+    const QString count = QStringLiteral("本次共申请 %1 个商品").arg(handedOut);
+    return atLimit ? count + QLatin1Char('\n') + limitReached() : count;
 }
 
 } // namespace ApplyMessages

@@ -3,6 +3,7 @@
 #include "app/main.h"
 
 #include "app/categories.h"
+#include "app/desktopnotices.h"
 #include "app/storeaddress.h"
 #include "app/storehosts.h"
 #include "base/httpclient.h"
@@ -45,6 +46,8 @@ void MainWindow::show_apply_list()
     get_thread.reset(fetch);
     connect(fetch, &GetProduct::singal_state, this, &MainWindow::printf);
     connect(fetch, &GetProduct::singal_product, this, &MainWindow::filtrate_apply_list);
+    connect(fetch, &QThread::finished, m_desktopNotices, &DesktopNotices::fetchEnded);
+    m_desktopNotices->fetchStarted();
     fetch->start();
 }
 

@@ -56,6 +56,12 @@ inline QString sorted()
 {
     return QStringLiteral("\n排序完毕！\n");
 }
+// The title of the desktop notice of a long fetch that ended out of sight; its
+// text is the fetch's last log line.
+inline QString fetchEndedTitle()
+{
+    return QStringLiteral("获取列表结束！");
+}
 
 // The row menu.
 inline QString applyThis()

@@ -455,6 +455,8 @@ void TestApply::batchAppliesWorkingListInOrder()
     window.display();
     window.tableWidget->removeRow(1); // still applied for
     window.textBrowser->clear();
+    // Out of sight, without a session bus: the log is the batch's alone.
+    const std::unique_ptr<QWidget> other = GuiTest::otherWindowActive();
 
     QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(

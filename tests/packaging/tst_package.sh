@@ -18,7 +18,7 @@ problem() {
 # without naming it.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libc6 libcurl4 libpsl5 libqt5widgets5 libqt5webenginewidgets5 libqt5svg5 \
+for p in libc6 libcurl4 libpsl5 libqt5widgets5 libqt5webenginewidgets5 libqt5svg5 libqt5dbus5 \
     fonts-arphic-uming libqt5webengine-data; do
     grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || problem "Depends lacks $p"
 done

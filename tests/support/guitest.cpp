@@ -98,6 +98,18 @@ void tickCategories(MainWindow &window, std::initializer_list<QCheckBox *> boxes
         b->setChecked(true);
 }
 
+std::unique_ptr<QWidget> otherWindowActive()
+{
+    auto other = std::make_unique<QWidget>();
+    other->setWindowTitle(QStringLiteral("其他程序"));
+    other->resize(200, 100);
+    other->show();
+    other->activateWindow();
+    if (!QTest::qWaitForWindowActive(other.get()))
+        QTest::qFail("the other window did not become active", __FILE__, __LINE__);
+    return other;
+}
+
 qint64 closeAndRunToEnd(MainWindow &window)
 {
     QElapsedTimer clock;

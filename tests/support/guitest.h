@@ -6,9 +6,11 @@
 #include <QTimer>
 
 #include <initializer_list>
+#include <memory>
 
 class MainWindow;
 class QCheckBox;
+class QWidget;
 
 // Driving the main window the way a user would, for the window's tests.
 namespace GuiTest {
@@ -43,6 +45,11 @@ QStringList logLines(const MainWindow &window);
 
 // Ticks exactly the given category boxes.
 void tickCategories(MainWindow &window, std::initializer_list<QCheckBox *> boxes);
+
+// Another program's window, shown and active: the main window is out of sight.
+// Fails the running test when it does not become active. Only a display of the
+// test's own (OWN_DISPLAY) keeps other tests' windows from taking that away.
+std::unique_ptr<QWidget> otherWindowActive();
 
 // Closes the window from the event loop and runs the application until its
 // last window closes; fails the running test unless the loop ends with 0.
