@@ -267,7 +267,7 @@ void TestSettingsWindow::rejectedFileIsKeptAsideAtTheFirstSave_data()
                              << QStringLiteral("第 1 个字节处不是有效的 UTF-8");
     QTest::newRow("keyword of 1 MB")
         << "file" << config(QByteArray(1024 * 1024, 'x').constData(), 2, "", 0, -2, "[2, 2, 2, 2]")
-        << QStringLiteral("config.ini 超过 256 KB，未读取");
+        << QStringLiteral("config.ini 超过 320 KB，未读取");
     QTest::newRow("named pipe") << "fifo" << QByteArray() << QStringLiteral("不是普通文件");
     QTest::newRow("link to /dev/zero")
         << "devzero" << QByteArray() << QStringLiteral("不是普通文件");
