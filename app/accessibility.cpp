@@ -146,7 +146,8 @@ private:
 
 QAccessibleInterface *readOnlyTextFactory(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("QTextBrowser") && object && object->property(logProperty).toBool())
+    if (className == QLatin1String("QTextBrowser") && object &&
+        object->property(logProperty).toBool())
         return new ReadOnlyTextAccessible(static_cast<QTextBrowser *>(object));
     return nullptr;
 }
@@ -188,8 +189,6 @@ void MainWindow::setUpAccess()
     textBrowser->setAccessibleName(Messages::logName());
     Accessibility::readAsText(textBrowser);
     web->setAccessibleName(Messages::browserName());
-    // The tool bar keeps its title "toolBar" for the window's own menu.
-    toolBar->setAccessibleName(Messages::toolBarName());
     if (auto *more = toolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(Messages::moreToolsName());
 }

@@ -117,10 +117,6 @@ inline QString browserName()
 {
     return QStringLiteral("内置浏览器");
 }
-inline QString toolBarName()
-{
-    return QStringLiteral("工具栏");
-}
 // The tool bar's button for the buttons it has no room for.
 inline QString moreToolsName()
 {

@@ -61,7 +61,8 @@ public:
             return false;
         bool asked = false;
         if (event->type() == QEvent::ContextMenu) {
-            asked = static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+            asked =
+                static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
         } else if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             asked = key->key() == Qt::Key_F10 &&

@@ -26,8 +26,7 @@ bool typesText(const QKeyEvent *key)
     if (c.category() == QChar::Other_Format)
         return true;
     const Qt::KeyboardModifiers modifiers = key->modifiers();
-    if (modifiers == Qt::ControlModifier ||
-        modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
         return false;
     if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
         return true;
@@ -73,8 +72,7 @@ std::optional<QString> KeywordInput::textAfter(const QTextEdit *box, const QKeyE
                                      : replaced(text, at - 1, at, {});
     if (key->matches(QKeySequence::InsertParagraphSeparator) ||
         key->matches(QKeySequence::InsertLineSeparator))
-        return replaced(text, cursor.selectionStart(), cursor.selectionEnd(),
-                        QStringLiteral("\n"));
+        return replaced(text, cursor.selectionStart(), cursor.selectionEnd(), QStringLiteral("\n"));
     if (key->matches(QKeySequence::Cut))
         return withoutSelection(text, cursor);
     if (key->matches(QKeySequence::Delete))

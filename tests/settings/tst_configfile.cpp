@@ -271,16 +271,16 @@ void TestConfigFile::parse_data()
                             QStringLiteral("😀\n") +
                             QStringLiteral("😀").repeated(ConfigFile::keywordLimit);
     QTest::newRow("pairs up to the line limit")
-        << baseWith("关键词 = 壳", "关键词 = " + QByteArray(ConfigFile::keywordLimit - 1, 'x') +
-                                       "\xF0\x9F\x98\x80," +
-                                       QByteArray("\xF0\x9F\x98\x80").repeated(
-                                           ConfigFile::keywordLimit))
+        << baseWith("关键词 = 壳",
+                    "关键词 = " + QByteArray(ConfigFile::keywordLimit - 1, 'x') +
+                        "\xF0\x9F\x98\x80," +
+                        QByteArray("\xF0\x9F\x98\x80").repeated(ConfigFile::keywordLimit))
         << pairs << true << QString();
     FormSettings cutPair = baseSettings();
     cutPair.excludeKeywords = QString();
     QTest::newRow("pair one over the line limit")
-        << baseWith("关键词 = 壳", "关键词 = " + QByteArray(ConfigFile::keywordLimit, 'x') +
-                                       "\xF0\x9F\x98\x80")
+        << baseWith("关键词 = 壳",
+                    "关键词 = " + QByteArray(ConfigFile::keywordLimit, 'x') + "\xF0\x9F\x98\x80")
         << cutPair << false << tooLongFor;
     // 10 characters and a line break each: the keywords that end past the box's
     // limit are left out.
@@ -550,8 +550,8 @@ void TestConfigFile::whatIsWrittenIsReadBackWhole()
         QVERIFY(!ConfigFile::fitKeywords(&inInclude) && !ConfigFile::fitKeywords(&inExclude));
         const bool exact = !state.includeKeywords.contains(QLatin1Char(',')) &&
                            !state.includeKeywords.contains(QLatin1Char('\r')) &&
-                           (state.includeKeywords.startsWith(QLatin1Char('<')) ||
-                            state == widest || state == widestPairs);
+                           (state.includeKeywords.startsWith(QLatin1Char('<')) || state == widest ||
+                            state == widestPairs);
         for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
             const QByteArray file = ConfigFile::render(state, eol);
             QVERIFY2(file.size() <= LocalFile::configLimit, QByteArray::number(file.size()));
