@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/chinesetexts.h"
 #include "app/desktopnotices.h"
 #include "app/messages.h"
 #include "app/storehosts.h"
@@ -20,6 +21,15 @@
 #include <QTextDocument>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+
+// Every process with the window speaks Chinese from its application object
+// on, the program and the window's tests alike: before the box of a second
+// start, which comes before the window, and before the web engine starts.
+static void installChineseTexts()
+{
+    ChineseTexts::install();
+}
+Q_COREAPP_STARTUP_FUNCTION(installChineseTexts)
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
@@ -43,6 +53,9 @@ MainWindow::MainWindow()
     connect(action2, &QAction::triggered, this, &MainWindow::about_it);
     connect(QWebEngineProfile::defaultProfile()->cookieStore(), &QWebEngineCookieStore::cookieAdded,
             this, &MainWindow::onCookieAdd);
+
+    guardKeywordBoxes();
+    setUpAccess();
 
     // The worker slot starts empty; a worker still running when the program
     // quits is stopped there rather than left to outlive the event loop.

@@ -81,6 +81,11 @@ private:
     bool workerSlotFree();
     // Every change of a form value saves the settings.
     void connectFormSettings();
+    // A keystroke that would take a keyword box past its limits is refused.
+    void guardKeywordBoxes();
+    // Keyboard and screen readers: Tab out of the keyword boxes, F1, names
+    // that tell the controls apart, the log read as text.
+    void setUpAccess();
     void startApplication(const QString &product_id, const QString &product_title);
     void pageLoaded(bool ok);
 

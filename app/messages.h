@@ -96,6 +96,42 @@ inline QString nothingSaved(const QString &folder, const QString &reason)
         .arg(folder, reason);
 }
 
+// What screen readers call the controls without a caption of their own; the
+// captions stay as the form sets them.
+inline QString includeBoxName()
+{
+    return QStringLiteral("仅获取的关键词");
+}
+inline QString excludeBoxName()
+{
+    return QStringLiteral("不包含的关键词");
+}
+inline QString keywordBoxDescription()
+{
+    return QStringLiteral("每行一个关键词，也可用逗号分隔");
+}
+inline QString productListName()
+{
+    return QStringLiteral("商品列表");
+}
+inline QString previewName()
+{
+    return QStringLiteral("商品预览图");
+}
+inline QString logName()
+{
+    return QStringLiteral("日志");
+}
+inline QString browserName()
+{
+    return QStringLiteral("内置浏览器");
+}
+// The tool bar's button for the buttons it has no room for.
+inline QString moreToolsName()
+{
+    return QStringLiteral("更多工具");
+}
+
 // The help windows.
 inline QString instructionsTitle()
 {

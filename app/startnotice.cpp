@@ -6,6 +6,7 @@
 //                | parent-shared FOLDER PARENT | too-long PATH
 //   varnick-notice --utf8 PATH: exits 0 when PATH is UTF-8 as the program
 //                reads it, and 1 when not; shows nothing.
+#include "app/chinesetexts.h"
 #include "app/messages.h"
 #include "base/utf8.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    ChineseTexts::install(); // the box's button
     QMessageBox::critical(nullptr, Messages::windowTitle(), text);
     return 0;
 }

@@ -10,7 +10,7 @@
 namespace LocalFile {
 
 // Size limits, far above what the program itself ever writes.
-constexpr qint64 configLimit = 256 * 1024;  // config.ini
+constexpr qint64 configLimit = 320 * 1024;  // config.ini
 constexpr qint64 cookieLimit = 1024 * 1024; // cookie.txt
 constexpr qint64 storeLimit = 64 * 1024;    // store.ini
 constexpr qint64 caLimit = 4 * 1024 * 1024; // the extra CA file

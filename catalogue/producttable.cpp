@@ -2,7 +2,9 @@
 
 #include "base/showntext.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 namespace {
@@ -40,9 +42,59 @@ private:
     mutable QString m_shown;
 };
 
+// The row menu from the keyboard: the Menu key and Shift+F10 ask for it at
+// the current row, as a keyboard request gives its point (in the table's own
+// coordinates, which the menu maps through).
+class RowMenuKeys : public QObject
+{
+public:
+    explicit RowMenuKeys(QTableWidget *table)
+        : QObject(table)
+        , m_table(table)
+    {
+        table->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_table || m_table->contextMenuPolicy() != Qt::CustomContextMenu)
+            return false;
+        bool asked = false;
+        if (event->type() == QEvent::ContextMenu) {
+            asked =
+                static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            asked = key->key() == Qt::Key_F10 &&
+                    (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+        }
+        if (!asked)
+            return false;
+        Q_EMIT m_table->customContextMenuRequested(ProductTable::keyboardMenuPoint(m_table));
+        return true;
+    }
+
+private:
+    QTableWidget *m_table;
+};
+
 } // namespace
 
 namespace ProductTable {
+
+QPoint keyboardMenuPoint(QTableWidget *table)
+{
+    QPoint inViewport(0, 0);
+    const QModelIndex current = table->currentIndex();
+    if (current.isValid()) {
+        table->scrollTo(current);
+        QRect cell = table->visualRect(current);
+        if (cell.isEmpty()) // a hidden column
+            cell = table->visualRect(current.siblingAtColumn(0));
+        inViewport = cell.center();
+    }
+    return table->viewport()->mapTo(table, inViewport);
+}
 
 void setUp(QTableWidget *table)
 {
@@ -58,6 +110,7 @@ void setUp(QTableWidget *table)
     table->setColumnHidden(ProductRow::Id, true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    new RowMenuKeys(table);
 }
 
 void fill(QTableWidget *table, const ProductRows &rows)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Texts of the sign-in, the cookie file and the account check.
 namespace LoginMessages {
@@ -134,6 +135,45 @@ inline QString escapesFormPair(int byte)
 inline QString unknownEscape(int byte)
 {
     return QStringLiteral("第 %1 个字节处有未知的转义").arg(byte);
+}
+
+// The embedded browser's own menu, which the web engine names in English
+// (translation context "RenderViewContextMenuQt") and Debian ships no Chinese
+// for: each English text with ours.
+struct EngineText
+{
+    const char *english;
+    QString chinese;
+};
+inline QVector<EngineText> engineMenuTexts()
+{
+    return {
+        {"Back", QStringLiteral("返回")},
+        {"Forward", QStringLiteral("前进")},
+        {"Reload", QStringLiteral("重新加载")},
+        {"Cut", QStringLiteral("剪切")},
+        {"Copy", QStringLiteral("复制")},
+        {"Paste", QStringLiteral("粘贴")},
+        {"Undo", QStringLiteral("撤消")},
+        {"Redo", QStringLiteral("重做")},
+        {"Select all", QStringLiteral("全选")},
+        {"Paste and match style", QStringLiteral("粘贴并匹配样式")},
+        {"Open link in new window", QStringLiteral("在新窗口中打开链接")},
+        {"Open link in new tab", QStringLiteral("在新标签页中打开链接")},
+        {"Copy link address", QStringLiteral("复制链接地址")},
+        {"Save link", QStringLiteral("保存链接")},
+        {"Copy image", QStringLiteral("复制图片")},
+        {"Copy image address", QStringLiteral("复制图片地址")},
+        {"Save image", QStringLiteral("保存图片")},
+        {"Copy media address", QStringLiteral("复制媒体地址")},
+        {"Show controls", QStringLiteral("显示控件")},
+        {"Loop", QStringLiteral("循环播放")},
+        {"Save media", QStringLiteral("保存媒体")},
+        {"Inspect", QStringLiteral("检查")},
+        {"Exit full screen", QStringLiteral("退出全屏")},
+        {"Save page", QStringLiteral("保存网页")},
+        {"View page source", QStringLiteral("查看网页源代码")},
+    };
 }
 
 } // namespace LoginMessages

@@ -8,6 +8,8 @@ packages=(
     qtbase5-dev qtwebengine5-dev libqt5svg5-dev libqt5webengine5 libqt5svg5
     libcurl4-openssl-dev libpsl-dev ca-certificates rapidjson-dev
     fonts-arphic-uming
+    # Qt's own texts (standard buttons, edit menus) in Chinese
+    qttranslations5-l10n
 )
 case "${1:-app}" in
 # start.sh --demo: the fake store, its certificates and the demo's NSS database

@@ -118,21 +118,33 @@ QString renderCategories(const Categories::States &states)
 
 } // namespace
 
-// Written at most three bytes for each character ('%' two, a pair four), so
-// both boxes at their limit fit in what is read.
-static_assert(2 * 3 * ConfigFile::keywordBoxLimit + 1024 <= LocalFile::configLimit,
+// Written at most four bytes for each character (a character beyond the BMP;
+// '%' two), so both boxes at their limit fit in what is read.
+static_assert(2 * 4 * ConfigFile::keywordBoxLimit + 1024 <= LocalFile::configLimit,
               "config.ini as written must stay readable");
 
 namespace ConfigFile {
 
+int characterCount(QStringView text)
+{
+    int count = text.size();
+    for (int i = 1; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            --count;
+    }
+    return count;
+}
+
 bool fitKeywords(QString *text, DroppedKeywords *dropped)
 {
     DroppedKeywords count;
-    // A shorter text has no keyword too long and fits the box.
+    // A text of fewer UTF-16 units has fewer characters: no keyword too long,
+    // and it fits the box.
     if (text->size() > keywordLimit) {
         const QString &in = *text;
         QString out;
         out.reserve(in.size());
+        int outCharacters = 0;
         bool anyKept = false;  // out holds a line, maybe an empty one
         bool lineKept = false; // the line read holds a kept keyword
         int start = 0;
@@ -140,16 +152,20 @@ bool fitKeywords(QString *text, DroppedKeywords *dropped)
             if (i < in.size() && in.at(i) != comma && in.at(i) != lineBreak)
                 continue;
             // A line whose every keyword goes goes with them.
-            const int length = i - start;
+            const QStringView keyword = QStringView(in).mid(start, i - start);
+            const int length = characterCount(keyword);
             if (length > keywordLimit) {
                 ++count.tooLong;
             } else if (count.pastBox > 0 ||
-                       out.size() + (anyKept ? 1 : 0) + length > keywordBoxLimit) {
+                       outCharacters + (anyKept ? 1 : 0) + length > keywordBoxLimit) {
                 ++count.pastBox;
             } else {
-                if (anyKept)
+                if (anyKept) {
                     out += lineKept ? comma : lineBreak;
-                out += in.midRef(start, length);
+                    ++outCharacters;
+                }
+                out.append(keyword.data(), int(keyword.size()));
+                outCharacters += length;
                 anyKept = true;
                 lineKept = true;
             }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // config.ini: its written form, its reading and the limits of its keyword
 // boxes, side by side.
@@ -18,11 +19,15 @@ inline const QString fileName()
 // The exact written form; eol is the platform's line end.
 QByteArray render(const FormSettings &settings, const QByteArray &eol);
 
-// What a keyword box holds, in characters: one keyword, and the whole box.
+// What a keyword box holds, in characters (code points, as the user counts
+// them): one keyword, and the whole box.
 // Laying out more in the narrow box would hold up the window's start; with them
 // the file stays below LocalFile::configLimit, so that it is always read back.
 constexpr int keywordLimit = 1024;
 constexpr int keywordBoxLimit = 40000;
+
+// Characters of a text: a surrogate pair counts once.
+int characterCount(QStringView text);
 
 // The keywords that fitKeywords left out.
 struct DroppedKeywords

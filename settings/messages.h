@@ -50,6 +50,17 @@ inline QString keywordsPastBoxDropped(int boxLimit)
 {
     return QStringLiteral("关键词过多：每栏最多 %1 个字符，超出部分的关键词已删除").arg(boxLimit);
 }
+// A keystroke refused: the box keeps what it held.
+inline QString keywordTooLongRefused(int keywordLimit)
+{
+    return QStringLiteral("关键词过长：每个关键词（以换行或逗号分隔）最多 %1 个字符，"
+                          "这次输入未被接受")
+        .arg(keywordLimit);
+}
+inline QString keywordBoxFullRefused(int boxLimit)
+{
+    return QStringLiteral("关键词过多：每栏最多 %1 个字符，这次输入未被接受").arg(boxLimit);
+}
 inline QString configSaveFailed(const QString &reason)
 {
     return QStringLiteral("config.ini 保存失败：%1").arg(reason);

@@ -4,6 +4,7 @@
 
 #include "base/localfile.h"
 #include "settings/configfile.h"
+#include "settings/keywordinput.h"
 #include "settings/messages.h"
 
 #include <QButtonGroup>
@@ -70,6 +71,12 @@ void MainWindow::connectFormSettings()
             &MainWindow::save_settings);
 }
 
+void MainWindow::guardKeywordBoxes()
+{
+    for (QTextEdit *box : {textEdit, textEdit_2})
+        connect(new KeywordInput(box), &KeywordInput::refused, this, &MainWindow::printf);
+}
+
 void MainWindow::load_settings()
 {
     const Expected<QByteArray, LocalFile::ReadFailure> file =
@@ -89,7 +96,9 @@ void MainWindow::load_settings()
 void MainWindow::save_settings()
 {
     // The boxes hold no more than the file gives back and the window lays out
-    // quickly. Setting the fitted text runs this slot again, which saves it.
+    // quickly. A keystroke past the limits never lands (KeywordInput); what
+    // else does (a paste, a drop) keeps the keywords that fit. Putting them in
+    // place runs this slot again, which saves them.
     for (QTextEdit *box : {textEdit, textEdit_2}) {
         QString text = box->toPlainText();
         ConfigFile::DroppedKeywords dropped;
@@ -99,8 +108,7 @@ void MainWindow::save_settings()
                                                              ConfigFile::keywordLimit));
             if (dropped.pastBox > 0)
                 printf(SettingsMessages::keywordsPastBoxDropped(ConfigFile::keywordBoxLimit));
-            box->setPlainText(text);
-            box->moveCursor(QTextCursor::End);
+            KeywordInput::fitInPlace(box, text);
             return;
         }
     }

@@ -135,6 +135,8 @@ void TestMainWindow::form()
     QFETCH(QString, text);
 
     MainWindow &window = mainWindow();
+    // Qt's own texts are Chinese here as in the program; the form's stay its own.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
     auto *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);

@@ -265,12 +265,22 @@ void TestConfigFile::parse_data()
         << baseWith("关键词 = 壳",
                     "关键词 = 壳," + QByteArray(ConfigFile::keywordLimit + 1, 'x') + ",手机")
         << cutKeyword << false << tooLongFor;
-    // 😀 is two characters: the keyword is one over the limit.
+    // 😀 is one character, two UTF-16 units: the limits count characters.
+    FormSettings pairs = baseSettings();
+    pairs.excludeKeywords = QString(ConfigFile::keywordLimit - 1, QLatin1Char('x')) +
+                            QStringLiteral("😀\n") +
+                            QStringLiteral("😀").repeated(ConfigFile::keywordLimit);
+    QTest::newRow("pairs up to the line limit")
+        << baseWith("关键词 = 壳",
+                    "关键词 = " + QByteArray(ConfigFile::keywordLimit - 1, 'x') +
+                        "\xF0\x9F\x98\x80," +
+                        QByteArray("\xF0\x9F\x98\x80").repeated(ConfigFile::keywordLimit))
+        << pairs << true << QString();
     FormSettings cutPair = baseSettings();
     cutPair.excludeKeywords = QString();
-    QTest::newRow("pair across the line limit")
-        << baseWith("关键词 = 壳", "关键词 = " + QByteArray(ConfigFile::keywordLimit - 1, 'x') +
-                                       "\xF0\x9F\x98\x80")
+    QTest::newRow("pair one over the line limit")
+        << baseWith("关键词 = 壳",
+                    "关键词 = " + QByteArray(ConfigFile::keywordLimit, 'x') + "\xF0\x9F\x98\x80")
         << cutPair << false << tooLongFor;
     // 10 characters and a line break each: the keywords that end past the box's
     // limit are left out.
@@ -405,10 +415,25 @@ void TestConfigFile::fitKeywordsKeepsKeywordsWhole_data()
     QTest::newRow("long keyword alone in its line")
         << QStringLiteral("手机\n") + longOne + QStringLiteral("\n耳机")
         << QStringLiteral("手机\n耳机") << 1 << 0;
-    QTest::newRow("a pair across the limit")
+    // Characters are counted, not UTF-16 units: 😀 is one.
+    const QString pairs = QStringLiteral("😀").repeated(ConfigFile::keywordLimit);
+    QTest::newRow("pairs up to the limit")
         << QStringLiteral("手机\n") + QString(ConfigFile::keywordLimit - 1, QLatin1Char('x')) +
+               QStringLiteral("😀,") + pairs
+        << QStringLiteral("手机\n") + QString(ConfigFile::keywordLimit - 1, QLatin1Char('x')) +
+               QStringLiteral("😀,") + pairs
+        << 0 << 0;
+    QTest::newRow("a pair past the limit")
+        << QStringLiteral("手机\n") + QString(ConfigFile::keywordLimit, QLatin1Char('x')) +
                QStringLiteral("😀")
         << QStringLiteral("手机") << 1 << 0;
+    // 40 keywords of 999 and their commas: 39,999 characters, 79,999 units.
+    QStringList pairKeywords;
+    for (int i = 0; i < 40; ++i)
+        pairKeywords << QStringLiteral("😀").repeated(999);
+    const QString fullOfPairs = pairKeywords.join(QLatin1Char(','));
+    QTest::newRow("pairs up to the box")
+        << fullOfPairs + QStringLiteral(",短") << fullOfPairs << 0 << 1;
     QTest::newRow("empty lines and keywords stay")
         << QStringLiteral("\n手机,,\n") + longOne + QStringLiteral("\n")
         << QStringLiteral("\n手机,,\n") << 1 << 0;
@@ -494,19 +519,30 @@ void TestConfigFile::whatIsWrittenIsReadBackWhole()
             states << state;
         }
     }
+    // Boxes at their limit of what is written widest: '%' (two bytes), a
+    // Chinese character (three) and a character beyond the BMP (four).
+    const auto full = [](const QString &character) {
+        const QString line = character.repeated(ConfigFile::keywordLimit);
+        QString text;
+        while (ConfigFile::characterCount(text) + ConfigFile::keywordLimit + 1 <=
+               ConfigFile::keywordBoxLimit)
+            text += line + QLatin1Char('\n');
+        const int left = ConfigFile::keywordBoxLimit - ConfigFile::characterCount(text);
+        return text + character.repeated(left);
+    };
     FormSettings widest;
-    QString percents(ConfigFile::keywordBoxLimit, QLatin1Char('%'));
-    QString wide(ConfigFile::keywordBoxLimit, QChar(0x58f3));
-    for (int i = ConfigFile::keywordLimit; i < ConfigFile::keywordBoxLimit;
-         i += ConfigFile::keywordLimit + 1) {
-        percents[i] = QLatin1Char('\n');
-        wide[i] = QLatin1Char('\n');
+    widest.includeKeywords = full(QStringLiteral("%"));
+    widest.excludeKeywords = full(QString(QChar(0x58f3)));
+    FormSettings widestPairs;
+    widestPairs.includeKeywords = full(QStringLiteral("😀"));
+    widestPairs.excludeKeywords = widestPairs.includeKeywords;
+    for (const FormSettings *state : {&widest, &widestPairs}) {
+        for (QString keywords : {state->includeKeywords, state->excludeKeywords}) {
+            QCOMPARE(ConfigFile::characterCount(keywords), ConfigFile::keywordBoxLimit);
+            QVERIFY(!ConfigFile::fitKeywords(&keywords));
+        }
     }
-    widest.includeKeywords = percents;
-    widest.excludeKeywords = wide;
-    QVERIFY(!ConfigFile::fitKeywords(&widest.includeKeywords));
-    QVERIFY(!ConfigFile::fitKeywords(&widest.excludeKeywords));
-    states << widest;
+    states << widest << widestPairs;
 
     for (const FormSettings &state : states) {
         QString inInclude = state.includeKeywords;
@@ -514,7 +550,8 @@ void TestConfigFile::whatIsWrittenIsReadBackWhole()
         QVERIFY(!ConfigFile::fitKeywords(&inInclude) && !ConfigFile::fitKeywords(&inExclude));
         const bool exact = !state.includeKeywords.contains(QLatin1Char(',')) &&
                            !state.includeKeywords.contains(QLatin1Char('\r')) &&
-                           (state.includeKeywords.startsWith(QLatin1Char('<')) || state == widest);
+                           (state.includeKeywords.startsWith(QLatin1Char('<')) || state == widest ||
+                            state == widestPairs);
         for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
             const QByteArray file = ConfigFile::render(state, eol);
             QVERIFY2(file.size() <= LocalFile::configLimit, QByteArray::number(file.size()));

@@ -7,16 +7,20 @@
 #include "tests/support/smallfilesystem.h"
 #include "tests/support/windowfixture.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <sys/stat.h>
@@ -41,6 +45,9 @@ private Q_SLOTS:
     void earlierBackupIsNeverReplaced();
     void longKeywordCostsOnlyItself();
     void inputBeyondTheBoxIsCutAndReadBackWhole();
+    void keystrokePastALimitIsRefused_data();
+    void keystrokePastALimitIsRefused();
+    void pasteKeepsWholeKeywordsAndUndoGoesBack();
     void saveRemovesOnlyItsOwnLeftovers();
     void fullDiskLeavesTheFileAndSaysSo();
     void windowFileAndFilterShareTheFormValues();
@@ -267,7 +274,7 @@ void TestSettingsWindow::rejectedFileIsKeptAsideAtTheFirstSave_data()
                              << QStringLiteral("第 1 个字节处不是有效的 UTF-8");
     QTest::newRow("keyword of 1 MB")
         << "file" << config(QByteArray(1024 * 1024, 'x').constData(), 2, "", 0, -2, "[2, 2, 2, 2]")
-        << QStringLiteral("config.ini 超过 256 KB，未读取");
+        << QStringLiteral("config.ini 超过 320 KB，未读取");
     QTest::newRow("named pipe") << "fifo" << QByteArray() << QStringLiteral("不是普通文件");
     QTest::newRow("link to /dev/zero")
         << "devzero" << QByteArray() << QStringLiteral("不是普通文件");
@@ -397,6 +404,141 @@ void TestSettingsWindow::inputBeyondTheBoxIsCutAndReadBackWhole()
     QVERIFY(again.textBrowser->toPlainText().isEmpty());
     QCOMPARE(again.textEdit->toPlainText(), wide);
     QCOMPARE(again.textEdit_2->toPlainText(), wide);
+}
+
+// A keystroke is refused before it lands when it would take a keyword or the
+// box past its limit, whatever kind of keystroke; limits count characters.
+void TestSettingsWindow::keystrokePastALimitIsRefused_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");    // where the caret stands, in UTF-16 units
+    QTest::addColumn<int>("anchor");    // the other end of a selection, or the caret
+    QTest::addColumn<int>("key");       // 0: an input method commits `text`
+    QTest::addColumn<QString>("text");  // what the input method commits
+    QTest::addColumn<QString>("after"); // the box after the keystroke
+    QTest::addColumn<QString>("said");  // the log line, or nothing
+
+    const int limit = ConfigFile::keywordLimit;
+    const QString full(limit, QLatin1Char('x'));
+    const QString tooLong = QStringLiteral(
+        "关键词过长：每个关键词（以换行或逗号分隔）最多 1024 个字符，这次输入未被接受");
+    const QString boxFull = QStringLiteral("关键词过多：每栏最多 %1 个字符，这次输入未被接受")
+                                .arg(ConfigFile::keywordBoxLimit);
+    QTest::newRow("letter on a full keyword")
+        << full << limit << limit << int(Qt::Key_Y) << QString() << full << tooLong;
+    QTest::newRow("letter in a full keyword")
+        << QStringLiteral("手机,") + full << 5 << 5 << int(Qt::Key_Y) << QString()
+        << QStringLiteral("手机,") + full << tooLong;
+    QTest::newRow("letter over a selection")
+        << full << limit << limit - 3 << int(Qt::Key_Y) << QString()
+        << full.left(limit - 3) + QLatin1Char('y') << QString();
+    QTest::newRow("comma splitting a full keyword")
+        << full << 500 << 500 << int(Qt::Key_Comma) << QString()
+        << full.left(500) + QLatin1Char(',') + full.mid(500) << QString();
+    const QString joined =
+        QString(1000, QLatin1Char('x')) + QLatin1Char(',') + QString(100, QLatin1Char('z'));
+    QTest::newRow("Backspace joining two keywords")
+        << joined << 1001 << 1001 << int(Qt::Key_Backspace) << QString() << joined << tooLong;
+    QTest::newRow("Delete joining two keywords")
+        << joined << 1000 << 1000 << int(Qt::Key_Delete) << QString() << joined << tooLong;
+    QTest::newRow("Backspace in a keyword")
+        << joined << 1000 << 1000 << int(Qt::Key_Backspace) << QString()
+        << QString(999, QLatin1Char('x')) + QLatin1Char(',') + QString(100, QLatin1Char('z'))
+        << QString();
+    // Lines of 999 and their line breaks, 40,000 characters in all.
+    QString box;
+    for (int i = 0; i < 40; ++i)
+        box += QString(999, QLatin1Char('w')) + QLatin1Char('\n');
+    QTest::newRow("Return in a full box")
+        << box << 0 << 0 << int(Qt::Key_Return) << QString() << box << boxFull;
+    QTest::newRow("letter in a full box")
+        << box << 5 << 5 << int(Qt::Key_Y) << QString() << box << boxFull;
+    QTest::newRow("comma in a full box")
+        << box << 5 << 5 << int(Qt::Key_Comma) << QString() << box << boxFull;
+    // Characters beyond the BMP count one each, as input methods give them.
+    const QString pairs = QStringLiteral("😀").repeated(limit - 1);
+    QTest::newRow("a pair up to the limit")
+        << pairs << pairs.size() << pairs.size() << 0 << QStringLiteral("😀")
+        << pairs + QStringLiteral("😀") << QString();
+    QTest::newRow("a character past a keyword of pairs")
+        << pairs + QStringLiteral("😀") << pairs.size() + 2 << pairs.size() + 2 << 0
+        << QStringLiteral("好") << pairs + QStringLiteral("😀") << tooLong;
+}
+
+void TestSettingsWindow::keystrokePastALimitIsRefused()
+{
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(int, anchor);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(QString, after);
+    QFETCH(QString, said);
+
+    MainWindow &window = mainWindow();
+    QTextEdit *box = window.textEdit;
+    box->setFocus();
+    window.textEdit->insertPlainText(QStringLiteral("手机"));
+    // what the box held before, as one undoable edit
+    QTextCursor edit = box->textCursor();
+    edit.select(QTextCursor::Document);
+    edit.insertText(before);
+    QVERIFY(window.textBrowser->toPlainText().isEmpty());
+    QTextCursor caret = box->textCursor();
+    caret.setPosition(anchor);
+    caret.setPosition(cursor, QTextCursor::KeepAnchor);
+    box->setTextCursor(caret);
+    const QByteArray saved = readConfig();
+
+    if (key) {
+        QTest::keyClick(box, Qt::Key(key)); // with the key's own text
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(box, &commit);
+    }
+    QCOMPARE(box->toPlainText(), after);
+    QCOMPARE(window.textBrowser->toPlainText(), said);
+    if (!said.isEmpty()) {
+        QCOMPARE(box->textCursor().position(), cursor);
+        QCOMPARE(readConfig(), saved);
+    }
+    // The history stands: undo goes back through the edits before.
+    if (said.isEmpty())
+        box->undo();
+    QCOMPARE(box->toPlainText(), before);
+    box->undo();
+    QCOMPARE(box->toPlainText(), QStringLiteral("手机"));
+}
+
+// A paste lands and keeps the whole keywords that fit; one undo takes the
+// paste back, and redo brings what was kept.
+void TestSettingsWindow::pasteKeepsWholeKeywordsAndUndoGoesBack()
+{
+    MainWindow &window = mainWindow();
+    QTextEdit *box = window.textEdit;
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("ab,"));
+    QApplication::clipboard()->setText(QStringLiteral("耳机,") +
+                                       QString(ConfigFile::keywordLimit + 1, QLatin1Char('y')) +
+                                       QStringLiteral(",电视"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("ab,耳机,电视"));
+    QCOMPARE(window.textBrowser->toPlainText(),
+             QStringLiteral("关键词过长：每个关键词（以换行或逗号分隔）最多 1024 个字符，"
+                            "1 个过长的关键词已整个删除"));
+    QCOMPARE(box->textCursor().position(), box->toPlainText().size());
+    QVERIFY(readConfig().startsWith("[保留]\n关键词 = ab,耳机,电视\n"));
+
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("ab,"));
+    QVERIFY(readConfig().startsWith("[保留]\n关键词 = ab,\n"));
+    box->redo();
+    QCOMPARE(box->toPlainText(), QStringLiteral("ab,耳机,电视"));
+    box->undo();
+    box->undo();
+    QCOMPARE(box->toPlainText(), QString());
+    QCOMPARE(window.textBrowser->toPlainText().count(QLatin1Char('\n')), 0);
 }
 
 void TestSettingsWindow::saveRemovesOnlyItsOwnLeftovers()

@@ -44,6 +44,7 @@ FakeStore::Request parseRequest(const QByteArray &line)
     const QJsonValue cookie = object.value(QLatin1String("cookie"));
     request.hasCookie = cookie.isString();
     request.cookie = cookie.toString();
+    request.acceptLanguage = object.value(QLatin1String("accept_language")).toString();
     request.port = object.value(QLatin1String("port")).toInt();
     return request;
 }

@@ -42,6 +42,7 @@ struct Request
     QString host; // the Host header
     QString cookie;
     bool hasCookie = false; // false: no Cookie header at all
+    QString acceptLanguage; // the Accept-Language header, empty when none
     int port = 0;           // the client's: requests on one connection share it
 };
 

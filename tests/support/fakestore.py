@@ -11,7 +11,8 @@ library only.
 Every connection accepted is appended to DIR/connections.log as one line
 (its client's port). Every request is appended to DIR/requests.log as one JSON line:
     {"method": ..., "path": <path and query as sent>, "host": <Host header>,
-     "cookie": <Cookie header or null>, "time": <arrival, seconds since the epoch>,
+     "cookie": <Cookie header or null>, "accept_language": <Accept-Language header or null>,
+     "time": <arrival, seconds since the epoch>,
      "port": <the client's port, which tells its connection>}
 
 DIR/routes.json (optional, read again on every request) maps a request target
@@ -210,6 +211,7 @@ class Handler(BaseHTTPRequestHandler):
             "path": self.path,
             "host": self.headers.get("Host"),
             "cookie": self.headers.get("Cookie"),
+            "accept_language": self.headers.get("Accept-Language"),
             "time": time.time(),
             "port": self.client_address[1],
         })

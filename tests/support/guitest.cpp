@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -35,6 +36,7 @@ void whenShown(Answered *seen, const char *what, const std::function<QWidget *()
                              seen->poll.stop();
                              seen->shown = true;
                              seen->title = widget->windowTitle();
+                             seen->geometry = widget->geometry();
                              answer(widget);
                          } else if (deadline.hasExpired() && !*late) {
                              *late = true;
@@ -82,6 +84,23 @@ void chooseInNextMenu(const QString &entry, Answered *seen)
                 }
             }
             menu->close();
+        });
+}
+
+void pressInNextMenu(const QList<Qt::Key> &keys, Answered *seen)
+{
+    whenShown(
+        seen, "no menu came in time",
+        [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+        [keys, seen](QWidget *widget) {
+            auto *menu = static_cast<QMenu *>(widget);
+            for (QAction *a : menu->actions())
+                seen->choices << a->text();
+            const QPointer<QMenu> open(menu);
+            for (Qt::Key key : keys) {
+                if (open)
+                    QTest::keyClick(open.data(), key);
+            }
         });
 }
 

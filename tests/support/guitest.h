@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +26,7 @@ struct Answered
     QString title;
     QString text;
     QStringList choices; // the buttons' or entries' texts, in order
+    QRect geometry;      // where it showed, on the screen
     QTimer poll;
 };
 
@@ -39,6 +42,10 @@ void answerNextBox(QMessageBox::StandardButton button, Answered *seen);
 // Chooses `entry` in the next popup menu, or closes the menu when entry is
 // empty or not there; looks as answerNextBox does.
 void chooseInNextMenu(const QString &entry, Answered *seen);
+
+// Answers the next popup menu by the keyboard alone: presses `keys` in it, in
+// order (Qt::Key_Escape closes it); looks as answerNextBox does.
+void pressInNextMenu(const QList<Qt::Key> &keys, Answered *seen);
 
 // The log pane's lines.
 QStringList logLines(const MainWindow &window);
