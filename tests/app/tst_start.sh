@@ -92,7 +92,7 @@ demo_program() {
 # select_first_row: a click on the table's first row, which shows its picture,
 # fetched from the demo store; false while the table is still empty.
 select_first_row() {
-    click_form "$wid" 600 330
+    click_form "$wid" 600 318
     sleep 0.5
     logged "$requests" '/demo/pic/[0-9]+\.png'
 }
@@ -100,7 +100,7 @@ select_first_row() {
 # row_menu: the first row's menu, open; false while it has not come.
 row_menu() {
     popup_of "$program_pid" "$wid" && return
-    click_form "$wid" 600 330 3
+    click_form "$wid" 600 318 3
     sleep 0.5
     popup_of "$program_pid" "$wid"
 }
@@ -178,7 +178,7 @@ cmp -s -n "$(stat -c %s "$t/requests.first")" "$t/requests.first" "$requests" ||
 
 # "获取列表" with every category ticked (the form's default), then the first
 # row of the filled table: its picture comes from the demo store.
-click_form "$wid" 1174 294
+click_form "$wid" 1174 309
 wait_for_request getFreeTabData-1-104
 wait_until 30 "no row of the demo's table to select" select_first_row
 # "申请此项" in the row's menu: the page scripts click through the demo's trial
