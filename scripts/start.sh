@@ -35,7 +35,10 @@ if [ "$(id -u)" -eq 0 ] && [ "${SUDO_UID:-0}" != 0 ] && [ -n "${SUDO_USER:-}" ] 
     [ "$(stat -c %u "$root")" != 0 ]; then
     [ -n "${VARNICK_PROGRAM:-}" ] || bash "$root/scripts/install-deps.sh" "$deps"
     echo "start.sh: started through sudo, so it builds and runs as $SUDO_USER"
-    exec runuser -u "$SUDO_USER" -- bash "$root/scripts/start.sh" ${demo:+--demo} "$@"
+    # In this process, so that signals reach the script as they did.
+    exec setpriv --reuid="$SUDO_UID" --regid="$SUDO_GID" --init-groups \
+        env HOME="$(getent passwd "$SUDO_UID" | cut -d: -f6)" USER="$SUDO_USER" \
+        LOGNAME="$SUDO_USER" bash "$root/scripts/start.sh" ${demo:+--demo} "$@"
 fi
 
 if [ -n "$demo" ]; then
