@@ -25,6 +25,12 @@ inline QString notLoaded()
 {
     return QStringLiteral("页面未能加载");
 }
+// One page load's dialogs past those listed; host as shown.
+inline QString dialogsLeftOut(const QString &host, int count)
+{
+    return QStringLiteral("网页 %1 另有 %2 个对话框，已自动应答，未逐条列出")
+        .arg(host, QString::number(count));
+}
 inline QString batchStart()
 {
     return QStringLiteral("开始批量申请操作\n");

@@ -33,11 +33,27 @@ bool isLeaveQuestion(const QString &msg)
 StorePage::StorePage(QObject *parent)
     : QWebEnginePage(parent)
 {
+    // The page in view goes when the next one takes its place; until then its
+    // scripts run on, and its dialogs count as its own.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] {
+        if (!m_leaving)
+            return;
+        m_leaving = false;
+        if (const std::optional<QString> line = m_dialogs.pageLeft())
+            Q_EMIT dialogAnswered(*line);
+    });
+}
+
+void StorePage::logDialog(const QString &host, const QString &line)
+{
+    if (const std::optional<QString> shown = m_dialogs.answered(host, line))
+        Q_EMIT dialogAnswered(*shown);
 }
 
 bool StorePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (isMainFrame) {
+        m_leaving = true;
         m_lastNavigation = url;
         m_failure = Failure::Unknown;
         m_failureDetail.clear();
@@ -55,20 +71,22 @@ bool StorePage::certificateError(const QWebEngineCertificateError &error)
 
 void StorePage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
-    Q_EMIT dialogAnswered(LoginMessages::pageAlert(shownHost(securityOrigin), shownLine(msg)));
+    const QString host = shownHost(securityOrigin);
+    logDialog(host, LoginMessages::pageAlert(host, shownLine(msg)));
 }
 
 bool StorePage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
-    Q_EMIT dialogAnswered(isLeaveQuestion(msg) ? LoginMessages::pageLeft(shownHost(securityOrigin))
-                                               : LoginMessages::pageConfirm(
-                                                     shownHost(securityOrigin), shownLine(msg)));
+    const QString host = shownHost(securityOrigin);
+    logDialog(host, isLeaveQuestion(msg) ? LoginMessages::pageLeft(host)
+                                         : LoginMessages::pageConfirm(host, shownLine(msg)));
     return true;
 }
 
 bool StorePage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &,
                                  QString *)
 {
-    Q_EMIT dialogAnswered(LoginMessages::pagePrompt(shownHost(securityOrigin), shownLine(msg)));
+    const QString host = shownHost(securityOrigin);
+    logDialog(host, LoginMessages::pagePrompt(host, shownLine(msg)));
     return false;
 }

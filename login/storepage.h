@@ -1,5 +1,7 @@
 #pragma once
 
+#include "apply/pagedialogs.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -9,7 +11,7 @@
 // It never opens a JavaScript dialog: a modal box held the batch while its
 // products went by unapplied. What a dialog says goes out as one log line;
 // alert is dismissed, confirm and leaving the page accepted (the user asked
-// to apply), prompt cancelled.
+// to apply), prompt cancelled. Each page load gets a bounded share of the log.
 class StorePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -41,6 +43,10 @@ protected:
                           const QString &defaultValue, QString *result) override;
 
 private:
+    void logDialog(const QString &host, const QString &line);
+
+    PageDialogs m_dialogs;
+    bool m_leaving = false; // a main-frame navigation is under way
     QUrl m_lastNavigation;
     Failure m_failure = Failure::Unknown;
     QString m_failureDetail;

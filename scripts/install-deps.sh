@@ -17,7 +17,7 @@ demo) packages+=(python3 openssl libnss3-tools) ;;
 package) packages+=(dpkg-dev file) ;;
 test)
     packages+=(xvfb xauth libnss3-tools openssl python3 libbenchmark-dev libsimdjson-dev)
-    packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool procps)
+    packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool x11-utils procps)
     # The launcher's test: a loopback in its own network namespace, a session bus
     packages+=(iproute2 dbus-daemon)
     # An HTTP/2 server for the HTTP client's tests

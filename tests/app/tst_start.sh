@@ -5,7 +5,10 @@
 # started as root with the sandbox on says why in a box and ends with 2; with
 # --demo a fetch fills the table from the demo store and an application
 # clicks through its trial pages, and the user's own HOME and ./run stay as
-# they were. PROGRAM is the program of this build tree, so
+# they were. A second demo while one runs changes nothing of it; SIGTERM,
+# SIGHUP and SIGINT to start.sh end the program and the store, and the store
+# ends by itself when start.sh is killed; through sudo it runs as the user.
+# PROGRAM is the program of this build tree, so
 # that start.sh neither installs nor builds (VARNICK_PROGRAM). It runs in a
 # network namespace of its own where it can (the real store out of reach),
 # and on an X display of its own.
@@ -32,14 +35,15 @@ fi
 source "$source_dir/tests/support/xsession.sh"
 xsession_begin start
 
-# A copy of the scripts and icons, so that start.sh makes its run/ here; the
-# fake store and the CA script are the project's own.
+# A copy of the scripts, icons and the demo's store, so that start.sh makes
+# its run/ here.
 repo=$t/repo
 mkdir -p "$repo/scripts" "$repo/tests"
 cp "$source_dir/scripts/start.sh" "$repo/scripts/"
 cp -r "$source_dir/resouses" "$repo/"
-ln -s "$source_dir/tests/support" "$repo/tests/support"
+cp -r "$source_dir/tests/support" "$repo/tests/"
 export VARNICK_PROGRAM=$program
+requests=$repo/run/demo/store/requests.log
 
 unset QTWEBENGINE_DISABLE_SANDBOX XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --no-first-run"
@@ -60,12 +64,45 @@ close() {
 
 # wait_for_request PATTERN: the demo store was asked for a target matching it.
 wait_for_request() {
-    local log=$repo/run/demo/store/requests.log
-    for _ in $(seq 150); do
-        grep -q "$1" "$log" 2>/dev/null && return
-        sleep 0.2
-    done
-    fail "no request for $1 reached the demo store"
+    wait_until 30 "no request for $1 reached the demo store" logged "$requests" "$1"
+}
+
+# start_demo NAME [SIGNAL]: start.sh --demo in the background, as started from
+# a terminal (SIGINT as the terminal leaves it), its output in $t/NAME.out and
+# $t/NAME.err; sets demo (start.sh), program_pid, store_pid and wid (the main
+# window), once the window shows.
+start_demo() {
+    env --default-signal=INT "$repo/scripts/start.sh" --demo >"$t/$1.out" 2>"$t/$1.err" &
+    demo=$!
+    pids+=("$demo")
+    program_pid=
+    wait_until 30 "start.sh --demo started no program: $(cat "$t/$1.out" "$t/$1.err")" demo_program
+    pids+=("$program_pid")
+    wid=$(window_of "$program_pid")
+    [[ -n $wid ]] && is_main_window "$wid" || fail "no window for the demo: $(cat "$t/$1.err")"
+    store_pid=$(pgrep -P "$demo" -f fakestore.py || true)
+    [[ -n $store_pid ]] || fail "no demo store beside the program"
+    pids+=("$store_pid")
+}
+demo_program() {
+    program_pid=$(pgrep -P "$demo" -x varnick || true)
+    [[ -n $program_pid ]]
+}
+
+# select_first_row: a click on the table's first row, which shows its picture,
+# fetched from the demo store; false while the table is still empty.
+select_first_row() {
+    click_form "$wid" 600 318
+    sleep 0.5
+    logged "$requests" '/demo/pic/[0-9]+\.png'
+}
+
+# row_menu: the first row's menu, open; false while it has not come.
+row_menu() {
+    popup_of "$program_pid" "$wid" && return
+    click_form "$wid" 600 318 3
+    sleep 0.5
+    popup_of "$program_pid" "$wid"
 }
 
 # As root, start.sh turns the sandbox off for its run, says so, and the
@@ -117,40 +154,42 @@ printf '%s\n' '[保留]' '关键词 = 耳机' >"$repo/run/config.ini"
 printf '%s\n' 'sid=the-users-own' >"$repo/run/cookie.txt"
 run_before=$(cd "$repo/run" && sha256sum config.ini cookie.txt)
 new_home user
-"$repo/scripts/start.sh" --demo >"$t/demo.out" 2>"$t/demo.err" &
-demo=$!
-pids+=("$demo")
-for _ in $(seq 150); do
-    program_pid=$(pgrep -P "$demo" -x varnick || true)
-    [[ -n $program_pid ]] && break
-    sleep 0.2
-done
-[[ -n $program_pid ]] || fail "start.sh --demo started no program: $(cat "$t/demo.out" "$t/demo.err")"
-pids+=("$program_pid")
-wid=$(window_of "$program_pid")
-[[ -n $wid ]] && is_main_window "$wid" || fail "no window for the demo: $(cat "$t/demo.err")"
-store_pid=$(pgrep -P "$demo" -f fakestore.py)
-[[ -n $store_pid ]] || fail "no demo store beside the program"
+start_demo demo
 wait_for_request /ids/login
+
+# A second demo while the first runs says so in one line and ends at once,
+# touching nothing of the first: its store.ini, its log (which the first
+# demo's window may still add to) and its store.
+cp "$repo/run/demo/work/store.ini" "$t/store.ini.first"
+cp "$requests" "$t/requests.first"
+rc=0
+timeout 60 env --default-signal=INT "$repo/scripts/start.sh" --demo >"$t/second.out" 2>"$t/second.err" ||
+    rc=$?
+((rc == 1)) || fail "a second demo ended with $rc, not 1: $(cat "$t/second.out" "$t/second.err")"
+[[ ! -s $t/second.out && $(grep -c . "$t/second.err") == 1 ]] &&
+    grep -q "a demo already runs" "$t/second.err" ||
+    fail "a second demo did not say so in one line: $(cat "$t/second.out" "$t/second.err")"
+cmp -s "$t/store.ini.first" "$repo/run/demo/work/store.ini" ||
+    fail "a second demo changed the first one's store.ini"
+cmp -s -n "$(stat -c %s "$t/requests.first")" "$t/requests.first" "$requests" ||
+    fail "a second demo changed the first one's request log"
+[[ $(pgrep -c -x varnick -P "$demo") == 1 ]] && kill -0 "$store_pid" ||
+    fail "the first demo's program or store went with the second demo"
 
 # "获取列表" with every category ticked (the form's default), then the first
 # row of the filled table: its picture comes from the demo store.
-bar=30
-xdotool mousemove --window "$wid" 1174 $((294 + bar)) click 1
+click_form "$wid" 1174 309
 wait_for_request getFreeTabData-1-104
-sleep 2
-xdotool mousemove --window "$wid" 600 $((330 + bar)) click 1
-wait_for_request '/demo/pic/[0-9]*\.png'
+wait_until 30 "no row of the demo's table to select" select_first_row
 # "申请此项" in the row's menu: the page scripts click through the demo's trial
 # pages to the last button.
-xdotool mousemove --window "$wid" 600 $((330 + bar)) click 3
-sleep 1
+wait_until 30 "no menu for the table's first row" row_menu
 xdotool key Down Return
 wait_for_request 'cls=fixed_order_submit'
 
 close "$program_pid"
-timeout 30 tail --pid="$demo" -f /dev/null || fail "start.sh --demo did not end with the window"
-kill -0 "$store_pid" 2>/dev/null && fail "the demo store outlived the window"
+wait_until 30 "start.sh --demo did not end with the window" ended "$demo"
+wait_until 10 "the demo store outlived the window" ended "$store_pid"
 
 [[ -z $(ls -A "$HOME") ]] || fail "the demo wrote into the user's HOME: $(ls -A "$HOME")"
 [[ $(cd "$repo/run" && sha256sum config.ini cookie.txt) == "$run_before" ]] ||
@@ -158,4 +197,40 @@ kill -0 "$store_pid" 2>/dev/null && fail "the demo store outlived the window"
 certutil -L -d "sql:$repo/run/demo/home/.pki/nssdb" | grep -q varnick-demo-ca ||
     fail "the demo's CA is not in the demo's NSS database"
 
-echo "start: window as root, box with the sandbox on, demo fetch in a HOME of its own"
+# A signal to start.sh, as a closed terminal or Ctrl-C sends it, ends the
+# window and the store with it.
+for signal in TERM HUP INT; do
+    start_demo "signal-$signal"
+    kill -"$signal" "$demo"
+    wait_until 30 "start.sh did not end on SIG$signal" ended "$demo"
+    wait_until 30 "the program outlived SIG$signal to start.sh" ended "$program_pid"
+    wait_until 10 "the demo store outlived SIG$signal to start.sh" ended "$store_pid"
+done
+
+# start.sh killed outright: the store notices and ends; the window stays
+# until the user closes it.
+start_demo killed
+kill -KILL "$demo"
+wait_until 10 "the demo store outlived start.sh" ended "$store_pid"
+kill -0 "$program_pid" || fail "the window went with start.sh"
+close "$program_pid"
+
+# Through sudo in a user's clone: the demo is made afresh and run as that
+# user, and no file in the clone is root's. The program here only says who it runs as.
+chmod 755 "$t"
+rm -rf "$repo/run/demo"
+printf '%s\n' '#!/bin/sh' 'id -u >program.uid' >"$t/uid-program"
+chmod 755 "$t/uid-program"
+chown -R nobody:nogroup "$repo"
+rc=0
+SUDO_USER=nobody SUDO_UID=$(id -u nobody) SUDO_GID=$(id -g nobody) VARNICK_PROGRAM=$t/uid-program \
+    timeout 120 "$repo/scripts/start.sh" --demo >"$t/sudo.out" 2>"$t/sudo.err" || rc=$?
+((rc == 0)) || fail "start.sh through sudo ended with $rc: $(cat "$t/sudo.out" "$t/sudo.err")"
+grep -q "runs as nobody" "$t/sudo.out" || fail "start.sh through sudo did not say as whom it runs"
+[[ $(cat "$repo/run/demo/work/program.uid" 2>/dev/null) == "$(id -u nobody)" ]] ||
+    fail "the program did not run as the user who called sudo"
+root_owned=$(find "$repo" -user root -printf '%P ')
+[[ -z $root_owned ]] || fail "root's files in the user's clone: $root_owned"
+
+echo "start: window as root, box with the sandbox on, demo fetch in a HOME of its own," \
+    "one demo at a time, signals passed on, store ends with start.sh, sudo runs as the user"

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void rowMenu();
     void batchAppliesWorkingListInOrder();
     void pageDialogsNeitherOpenNorHoldTheBatch();
+    void endlessAlertsKeepTheLogBounded();
     void emptyBatch();
     // ends the event loop: keep it last
     void closingTheWindowDuringBatchEndsTheProgram();
@@ -553,6 +554,65 @@ void TestApply::pageDialogsNeitherOpenNorHoldTheBatch()
           "网页 127.0.0.1 请求确认：确定申请？（已自动确定）",
           "网页 127.0.0.1 请求输入：请输入验证码（已自动取消）"})
         QVERIFY2(lines.contains(QString::fromUtf8(line)), qPrintable(lines.join(QLatin1Char('|'))));
+}
+
+void TestApply::endlessAlertsKeepTheLogBounded()
+{
+    const auto trialPage = [](const QString &script) {
+        return FakeStore::page(
+            QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                           "试用<script>%1</script></body></html>")
+                .arg(script));
+    };
+    FakeStore::setRoutes(QJsonObject{
+        {QStringLiteral("/sy_content.html?productId=1"),
+         trialPage(QStringLiteral("for (var i = 1; i <= 100; ++i) alert('第 ' + i + ' 次');"
+                                  "fetch('/__dialog?done=1');"))},
+        {QStringLiteral("/sy_content.html?productId=2"),
+         trialPage(QStringLiteral("for (var i = 1; ; ++i) alert('第 ' + i + ' 回');"))}});
+    MainWindow &window = mainWindow();
+    window.show();
+    waitForSignIn(window);
+    window.textBrowser->clear();
+    const auto dialogLines = [&window] {
+        QStringList found;
+        for (const QString &line : GuiTest::logLines(window)) {
+            if (line.startsWith(QStringLiteral("网页 ")))
+                found << line;
+        }
+        return found;
+    };
+    QStringList expected;
+    for (int i = 1; i <= 20; ++i)
+        expected << QStringLiteral("网页 127.0.0.1 提示：第 %1 次").arg(i);
+
+    window.apply(QStringLiteral("1"), QStringLiteral("一百"));
+    FakeStore::waitForRequests(
+        [](const QVector<FakeStore::Request> &seen) {
+            return std::any_of(seen.begin(), seen.end(), [](const FakeStore::Request &r) {
+                return r.path == QStringLiteral("/__dialog?done=1");
+            });
+        },
+        60000);
+    QTRY_COMPARE(dialogLines(), expected);
+
+    // The count comes when the next page takes the view; that page loops for good.
+    window.apply(QStringLiteral("2"), QStringLiteral("不停"));
+    expected << QStringLiteral("网页 127.0.0.1 另有 80 个对话框，已自动应答，未逐条列出");
+    for (int i = 1; i <= 20; ++i)
+        expected << QStringLiteral("网页 127.0.0.1 提示：第 %1 回").arg(i);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogLines(), expected, 30000);
+
+    // A batch goes on as ever while the page holds the view, and the log stays as it was.
+    window.batchPause = std::chrono::milliseconds(1000);
+    window.filtrated_items = {TestCatalogue::row(QStringLiteral("普通"), QStringLiteral("1"),
+                                                 noPicture, QStringLiteral("3"))};
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.textBrowser->toPlainText().contains(QStringLiteral("结束工作！")), 30000);
+    QVERIFY(GuiTest::logLines(window).contains(QStringLiteral("开始申请：普通")));
+    QTest::qWait(1000);
+    QCOMPARE(dialogLines(), expected);
 }
 
 void TestApply::emptyBatch()

@@ -109,13 +109,9 @@ for made in "$HOME/.local" "$HOME/.local/share" "$HOME/.cache" "$HOME/.cache/var
 done
 
 # A keystroke in the include-keyword box saves the settings.
-xdotool mousemove --window "$wid" 400 200 click 1
+click_form "$wid" 400 170
 xdotool type --delay 50 k
-for _ in $(seq 100); do
-    grep -qx '关键词 = k' "$dir/config.ini" 2>/dev/null && break
-    sleep 0.1
-done
-grep -qx '关键词 = k' "$dir/config.ini" 2>/dev/null || fail "no config.ini with the keyword in $dir"
+wait_until 10 "no config.ini with the keyword in $dir" logged "$dir/config.ini" '^关键词 = k$'
 [[ $(stat -c %a "$dir/config.ini") == 644 ]] || fail "config.ini made with rights $(stat -c %a "$dir/config.ini")"
 
 # A second start for the same user says so in a box, ends with 1 once the
@@ -224,24 +220,19 @@ program=$!
 pids+=("$program")
 wid=$(window_of "$program")
 [[ -n $wid ]] || fail "no window within 60 s for the browser's user"
-# "获取列表", then "在网页中查看" in the menu of the table's first row; the
-# form's widgets sit below the tool bar.
-bar=30
-xdotool mousemove --window "$wid" 1174 $((294 + bar)) click 1
-for _ in $(seq 100); do
-    grep -q getFreeTabData "$t/store/requests.log" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q getFreeTabData "$t/store/requests.log" 2>/dev/null || fail "the product list was not fetched"
-sleep 2
-xdotool mousemove --window "$wid" 600 $((330 + bar)) click 3
-sleep 1
+# "获取列表", then "在网页中查看" in the menu of the table's first row.
+click_form "$wid" 1174 309
+wait_until 20 "the product list was not fetched" logged "$t/store/requests.log" getFreeTabData
+# The menu, once the table holds the row.
+row_menu() {
+    popup_of "$program" "$wid" && return
+    click_form "$wid" 600 318 3
+    sleep 0.5
+    popup_of "$program" "$wid"
+}
+wait_until 30 "no menu for the table's first row" row_menu
 xdotool key Down Down Return
-for _ in $(seq 100); do
-    [[ -s $t/browser.pid ]] && break
-    sleep 0.1
-done
-[[ -s $t/browser.pid ]] || fail "the row menu opened no browser"
+wait_until 10 "the row menu opened no browser" test -s "$t/browser.pid"
 browser=$(cat "$t/browser.pid")
 pids+=("$browser")
 for _ in $(seq 100); do

@@ -53,12 +53,17 @@ Built-in pages for targets without a route:
 --demo puts the demo set of demostore.py in front of the built-in pages: a
 store with a sign-in, an order page, product lists with pictures and trial
 pages, for seeing the program work without the real store.
+
+The store ends by itself when the process that started it is gone, killed
+or not: a store left behind would keep its port and files for good.
 """
 
 import argparse
+import ctypes
 import gzip
 import json
 import os
+import signal
 import socket
 import ssl
 import sys
@@ -336,7 +341,26 @@ class Server(ThreadingHTTPServer):
         super().handle_error(request, client_address)
 
 
+def end_with_parent():
+    """Ends the store once the process that started it is gone."""
+    parent = os.getppid()
+    try:
+        # PR_SET_PDEATHSIG: the kernel's word comes at once.
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+
+    def watch():
+        # Also for the case where the parent went before prctl took effect.
+        while os.getppid() == parent and parent != 1:
+            time.sleep(0.2)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    end_with_parent()
     parser = argparse.ArgumentParser(description="Fake store for the tests")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)

@@ -5,7 +5,8 @@
 # fakestore_start CA_DIR STORE_DIR SECONDS [FAKESTORE ARGS...]: starts
 # fakestore.py with CA_DIR's server certificate, serving from STORE_DIR, and
 # waits SECONDS for its port. Sets fakestore_pid (the store is a child of the
-# caller's shell) and fakestore_port. When the store does not start, it is
+# caller's shell, and ends by itself when that shell is gone) and
+# fakestore_port. When the store does not start, it is
 # ended, the reason goes to stderr and the status is 1.
 fakestore_start() {
     local ca_dir=$1 dir=$2 seconds=$3 i
