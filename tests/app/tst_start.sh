@@ -1,5 +1,5 @@
 #!/bin/bash
-# tst_start.sh SOURCE_DIR PROGRAM
+# tst_start.sh SOURCE_DIR PROGRAM WINDOW_PIXELS
 # scripts/start.sh as root, as a newcomer on a fresh machine runs it: with the
 # web engine's sandbox turned off for that run the window opens; the program
 # started as root with the sandbox on says why in a box and ends with 2; with
@@ -9,12 +9,15 @@
 # SIGHUP and SIGINT to start.sh end the program and the store, and the store
 # ends by itself when start.sh is killed; through sudo it runs as the user.
 # PROGRAM is the program of this build tree, so
-# that start.sh neither installs nor builds (VARNICK_PROGRAM). It runs in a
+# that start.sh neither installs nor builds (VARNICK_PROGRAM); WINDOW_PIXELS,
+# the tests' tool that counts a window's pixels, looks at what it shows (the
+# row's picture in the preview). It runs in a
 # network namespace of its own where it can (the real store out of reach),
 # and on an X display of its own.
 set -euo pipefail
 source_dir=$(realpath "$1")
 program=$(realpath "$2")
+window_pixels=$(realpath "$3")
 
 if [[ -z ${VARNICK_START_ISOLATED:-} ]]; then
     if [[ $(id -u) -ne 0 ]]; then
@@ -181,6 +184,11 @@ cmp -s -n "$(stat -c %s "$t/requests.first")" "$t/requests.first" "$requests" ||
 click_form "$wid" 1174 309
 wait_for_request getFreeTabData-1-104
 wait_until 30 "no row of the demo's table to select" select_first_row
+# The picture shows, decoded by the helper beside the program, though the
+# program's standard error is a file: the demo's pictures have a light disc of
+# one colour that alone covers thousands of pixels of the preview.
+"$window_pixels" --until 1000 "$wid" '#fffaeb' >/dev/null ||
+    fail "the first row's picture does not show in the preview: $(tail -n 3 "$t/demo.err")"
 # "申请此项" in the row's menu: the page scripts click through the demo's trial
 # pages to the last button.
 wait_until 30 "no menu for the table's first row" row_menu
