@@ -178,6 +178,9 @@ void MainWindow::setUpAccess()
     // Tab leaves a keyword box like any other control: a keyword holds no tab.
     for (QTextEdit *box : {textEdit, textEdit_2})
         box->setTabChangesFocus(true);
+    // Tab leaves the product list too, whatever it holds; the arrow keys move
+    // within it, row by row.
+    tableWidget->setTabKeyNavigation(false);
     action1->setShortcut(QKeySequence::HelpContents);
 
     textEdit->setAccessibleName(Messages::includeBoxName());

@@ -125,6 +125,11 @@ void TestAccess::init()
 void TestAccess::tabWalksTheFormInCreationOrder()
 {
     MainWindow &window = shown(*this);
+    // A filled product list, which Tab leaves at once, not cell by cell.
+    window.filtrated_items =
+        TestCatalogue::rows({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}, {});
+    window.display();
+    window.tableWidget->setCurrentCell(0, 0);
     // The form's creation order, each control once: the sort group is one stop
     // (arrow keys move inside it), labels take no focus, and the embedded
     // browser comes where the window makes it, after the form.
