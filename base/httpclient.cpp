@@ -1,5 +1,6 @@
 #include "base/httpclient.h"
 
+#include "base/keptconnections.h"
 #include "base/messages.h"
 #include "base/openedlibraries.h"
 #include "base/utf8.h"
@@ -230,6 +231,7 @@ struct Transfer
     const std::atomic_bool *abort = nullptr;
     Clock::time_point lastByte = Clock::now();
     curl_off_t received = 0;
+    bool responded = false; // a byte of the hop's response has come
     bool tooLarge = false;
     bool idleExpired = false;
 };
@@ -239,6 +241,7 @@ size_t appendBody(char *data, size_t size, size_t count, void *userdata)
     auto *transfer = static_cast<Transfer *>(userdata);
     const size_t length = size * count;
     transfer->lastByte = Clock::now();
+    transfer->responded = true;
     if (static_cast<qint64>(length) > transfer->maxBodyBytes - transfer->body->size()) {
         transfer->tooLarge = true;
         return 0; // anything short of length ends the transfer
@@ -249,7 +252,9 @@ size_t appendBody(char *data, size_t size, size_t count, void *userdata)
 
 size_t noteHeader(char *, size_t size, size_t count, void *userdata)
 {
-    static_cast<Transfer *>(userdata)->lastByte = Clock::now();
+    auto *transfer = static_cast<Transfer *>(userdata);
+    transfer->lastByte = Clock::now();
+    transfer->responded = true;
     return size * count;
 }
 
@@ -260,6 +265,7 @@ int checkProgress(void *userdata, curl_off_t, curl_off_t received, curl_off_t, c
     if (received != transfer->received) {
         transfer->received = received;
         transfer->lastByte = Clock::now();
+        transfer->responded = true;
     }
     return transfer->abort && transfer->abort->load() ? 1 : 0;
 }
@@ -368,12 +374,40 @@ struct Call
     Transfer transfer;
     Easy easy;
     QByteArray hopUrl;
+    QByteArray hopHost;              // "name:port" of the hop's address
+    KeptConnections::Use connection; // the hop's, once it goes out
     long redirects = 0;
+    bool sentAgain = false;       // the one resend is spent
+    bool freshConnection = false; // the next hop opens a connection of its own
     bool wholeCallLimit = false;
     Clock::time_point deadline;
     bool inMulti = false; // a hop is under way
     bool finished = false;
 };
+
+// libcurl's socket callbacks: each socket is followed from its opening to its close.
+int socketOpened(void *userdata, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        KeptConnections::opened(socket, static_cast<Call *>(userdata)->hopHost);
+    return CURL_SOCKOPT_OK;
+}
+
+int closeSocket(void *, curl_socket_t socket)
+{
+    return KeptConnections::close(socket);
+}
+
+// Called as each hop's request is about to go out, on a new or a kept connection.
+int requestGoesOut(void *userdata, char *remoteIp, char *localIp, int remotePort, int localPort)
+{
+    auto *call = static_cast<Call *>(userdata);
+    // libcurl itself may send again on another connection (a kept HTTP/1.1 one
+    // that it found closed as the request went out).
+    KeptConnections::requestEnds(call->connection.connection);
+    call->connection = KeptConnections::requestStarts(remoteIp, remotePort, localIp, localPort);
+    return CURL_PREREQFUNC_OK;
+}
 
 // Settings of the handle that hold for every hop.
 bool setUp(Call *call)
@@ -410,6 +444,9 @@ bool setUp(Call *call)
     // Calls under way together to one host wait for its first connection: over
     // HTTP/2 they all go on it, over HTTP/1.1 each then opens its own.
     curl().easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+    // libcurl counts whole seconds and drops a connection idle longer than this.
+    curl().easy_setopt(h, CURLOPT_MAXAGE_CONN,
+                       static_cast<long>(HttpClient::keptQuietLimitSeconds - 1));
 
     // The engine only carries cookies that the chain itself sets to its
     // later hops; it starts empty for every request and is never saved.
@@ -422,11 +459,29 @@ bool setUp(Call *call)
     curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
     curl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl().easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, socketOpened);
+    curl().easy_setopt(h, CURLOPT_SOCKOPTDATA, call);
+    // Stays with the connection, which may outlive the call.
+    curl().easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    curl().easy_setopt(h, CURLOPT_CLOSESOCKETDATA, nullptr);
+    curl().easy_setopt(h, CURLOPT_PREREQFUNCTION, requestGoesOut);
+    curl().easy_setopt(h, CURLOPT_PREREQDATA, call);
 
     call->hopUrl = request.url.toUtf8();
     call->wholeCallLimit = request.limits.timeoutMs > 0;
     call->deadline = Clock::now() + std::chrono::milliseconds(request.limits.timeoutMs);
     return true;
+}
+
+// "name:port" of an address as libcurl reads it, the name in lower case.
+QByteArray hostOf(const QByteArray &url)
+{
+    const Url parsed(curl().url());
+    if (!parsed || curl().url_set(parsed.get(), CURLUPART_URL, url.constData(), 0) != CURLUE_OK)
+        return {};
+    return (urlPart(parsed.get(), CURLUPART_HOST, 0).toLower() + QLatin1Char(':') +
+            urlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT))
+        .toUtf8();
 }
 
 // Sets up the next hop and hands it to the multi handle. Redirects are followed
@@ -453,11 +508,17 @@ CURLcode startHop(CURLM *multi, Call *call)
         curl().easy_setopt(h, CURLOPT_TIMEOUT_MS,
                            static_cast<long>(std::max<qint64>(1, left.count())));
     }
+    curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, call->freshConnection ? 1L : 0L);
+    call->freshConnection = false;
     if (code != CURLE_OK)
         return code;
+    call->hopHost = hostOf(call->hopUrl);
     // Only the last hop's body is the answer.
     call->response.body.clear();
+    call->errorText[0] = '\0';
     call->transfer.received = 0;
+    call->transfer.responded = false;
+    call->transfer.idleExpired = false;
     call->transfer.lastByte = Clock::now();
     if (curl().multi_add_handle(multi, h) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -465,13 +526,23 @@ CURLcode startHop(CURLM *multi, Call *call)
     return CURLE_OK;
 }
 
-// Ends the call with `code`: the response as the last hop left it, or the failure.
-void finish(CURLM *multi, Call *call, CURLcode code)
+// Takes the hop out of the multi handle; says which connection it was on.
+KeptConnections::Use endHop(CURLM *multi, Call *call)
 {
     // With CURLOPT_QUICK_EXIT this does not wait for a name look-up that hangs.
     if (call->inMulti)
         curl().multi_remove_handle(multi, call->easy.get());
     call->inMulti = false;
+    const KeptConnections::Use used = call->connection;
+    KeptConnections::requestEnds(used.connection);
+    call->connection = {};
+    return used;
+}
+
+// Ends the call with `code`: the response as the last hop left it, or the failure.
+void finish(CURLM *multi, Call *call, CURLcode code)
+{
+    endHop(multi, call);
     call->finished = true;
     HttpResponse &response = call->response;
     if (code != CURLE_OK) {
@@ -491,15 +562,67 @@ void finish(CURLM *multi, Call *call, CURLcode code)
     call->easy.reset();
 }
 
+// Whether a hop that ended so says the link under its connection is dead: it
+// waited out a limit, or the connection broke under it.
+bool deadLink(CURLcode code, const Transfer &transfer)
+{
+    return transfer.idleExpired || code == CURLE_OPERATION_TIMEDOUT || code == CURLE_RECV_ERROR ||
+           code == CURLE_SEND_ERROR;
+}
+
+// Whether a hop that ended so, with no byte of an answer, may be sent again:
+// the connection failed under it, or the server went away before taking it on
+// (an HTTP/2 GOAWAY), or nothing came within the idle limit. The whole-call
+// limit is spent by its own end.
+bool mayBeSentAgain(CURLcode code, const Transfer &transfer)
+{
+    if (transfer.tooLarge || transfer.responded)
+        return false;
+    switch (code) {
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: // an HTTP/2 stream that its connection's end left open
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT:
+        return transfer.idleExpired;
+    default:
+        return false;
+    }
+}
+
+// A hop has failed with `code`. A GET that got nothing back on a connection
+// that had carried another request is sent once more, on a new connection and
+// within the call's own limits; browsers do the same. A dead link ends the
+// host's other idle connections, so that it costs one wait, not one per request.
+void hopFailed(CURLM *multi, Call *call, CURLcode code)
+{
+    const KeptConnections::Use used = endHop(multi, call);
+    if (used.reused && deadLink(code, call->transfer))
+        KeptConnections::distrust(call->hopHost, used.connection);
+    const bool timeLeft = !call->wholeCallLimit || call->deadline > Clock::now();
+    if (used.reused && !call->sentAgain && timeLeft && !isAborted(*call->request) &&
+        mayBeSentAgain(code, call->transfer)) {
+        call->sentAgain = true;
+        call->freshConnection = true;
+        const CURLcode started = startHop(multi, call);
+        if (started == CURLE_OK)
+            return;
+        code = started;
+    }
+    finish(multi, call, code);
+}
+
 // A hop has ended with `code`: the call follows the redirect or ends.
 void hopDone(CURLM *multi, Call *call, CURLcode code)
 {
-    curl().multi_remove_handle(multi, call->easy.get());
-    call->inMulti = false;
     if (code != CURLE_OK) {
-        finish(multi, call, code);
+        hopFailed(multi, call, code);
         return;
     }
+    endHop(multi, call);
     long status = 0;
     char *location = nullptr;
     curl().easy_getinfo(call->easy.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -533,8 +656,10 @@ QString refusal(const HttpRequest &request)
 
 // Drives every call through one multi handle until each has ended, so that the
 // abort flags and the idle limits are seen within abortPollMs even while the
-// servers send nothing. Each call keeps its own limits and ends on its own;
-// `done` hears of each as it ends.
+// servers send nothing. Each call keeps its own limits and ends on its own.
+// Each step reads what has arrived before it judges an idle limit or an abort,
+// and `done` hears of the calls that ended only after the step: however long
+// it takes over one answer, a request whose bytes wait meanwhile is not idle.
 void runAll(const std::vector<std::unique_ptr<Call>> &calls,
             const std::function<void(int, HttpResponse)> &done)
 {
@@ -550,6 +675,9 @@ void runAll(const std::vector<std::unique_ptr<Call>> &calls,
             call->finished = true;
         } else if (!setUp(call.get())) {
             finish(nullptr, call.get(), CURLE_FAILED_INIT);
+        } else if (isAborted(*call->request)) {
+            // Given up before it started: nothing goes out.
+            finish(nullptr, call.get(), CURLE_ABORTED_BY_CALLBACK);
         } else if (!multi.get()) {
             finish(nullptr, call.get(), CURLE_OUT_OF_MEMORY);
         } else {
@@ -568,38 +696,20 @@ void runAll(const std::vector<std::unique_ptr<Call>> &calls,
             }
         }
     };
-    const auto anyUnderWay = [&] {
-        return std::any_of(calls.begin(), calls.end(),
-                           [](const std::unique_ptr<Call> &call) { return call->inMulti; });
+    const auto underWay = [&] {
+        std::vector<Call *> list;
+        for (const std::unique_ptr<Call> &call : calls) {
+            if (call->inMulti)
+                list.push_back(call.get());
+        }
+        return list;
     };
 
     handFinished();
-    while (anyUnderWay()) {
-        for (const std::unique_ptr<Call> &call : calls) {
-            if (!call->inMulti)
-                continue;
-            const HttpRequest &request = *call->request;
-            if (isAborted(request)) {
-                finish(multi.get(), call.get(), CURLE_ABORTED_BY_CALLBACK);
-            } else if (request.limits.idleTimeoutMs > 0 &&
-                       Clock::now() - call->transfer.lastByte >
-                           std::chrono::milliseconds(request.limits.idleTimeoutMs)) {
-                call->transfer.idleExpired = true;
-                finish(multi.get(), call.get(), CURLE_OPERATION_TIMEDOUT);
-            }
-        }
-        handFinished();
-        if (!anyUnderWay())
-            break;
-
-        std::vector<Call *> underWay;
-        for (const std::unique_ptr<Call> &call : calls) {
-            if (call->inMulti)
-                underWay.push_back(call.get());
-        }
-        int running = 0;
-        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
-            for (Call *call : underWay)
+    for (std::vector<Call *> running = underWay(); !running.empty(); running = underWay()) {
+        int stillRunning = 0;
+        if (curl().multi_perform(multi.get(), &stillRunning) != CURLM_OK) {
+            for (Call *call : running)
                 finish(multi.get(), call, CURLE_RECV_ERROR);
             break;
         }
@@ -614,9 +724,9 @@ void runAll(const std::vector<std::unique_ptr<Call>> &calls,
         }
         for (const auto &end : ended)
             hopDone(multi.get(), end.first, end.second);
-        if (running == 0) {
+        if (stillRunning == 0) {
             // Nothing runs, yet a hop never said it ended: it cannot end any more.
-            for (Call *call : underWay) {
+            for (Call *call : running) {
                 const bool ends = std::any_of(ended.begin(), ended.end(), [call](const auto &end) {
                     return end.first == call;
                 });
@@ -624,8 +734,20 @@ void runAll(const std::vector<std::unique_ptr<Call>> &calls,
                     finish(multi.get(), call, CURLE_RECV_ERROR);
             }
         }
+        // Judged on what this step has read.
+        for (Call *call : underWay()) {
+            const HttpRequest &request = *call->request;
+            if (isAborted(request)) {
+                finish(multi.get(), call, CURLE_ABORTED_BY_CALLBACK);
+            } else if (request.limits.idleTimeoutMs > 0 &&
+                       Clock::now() - call->transfer.lastByte >
+                           std::chrono::milliseconds(request.limits.idleTimeoutMs)) {
+                call->transfer.idleExpired = true;
+                hopFailed(multi.get(), call, CURLE_OPERATION_TIMEDOUT);
+            }
+        }
         handFinished();
-        if (anyUnderWay())
+        if (!underWay().empty())
             curl().multi_poll(multi.get(), nullptr, 0, abortPollMs, nullptr);
     }
     handFinished();

@@ -12,7 +12,9 @@
 // Certificates are always verified; redirects are followed; the body comes
 // decoded from any content encoding that libcurl knows, which it asks for.
 // Connections and TLS sessions are kept for the whole run and reused by later
-// calls from any thread; a dropped one is replaced and verified afresh.
+// calls from any thread; a dropped one is replaced and verified afresh. A GET
+// that gets nothing back on a kept connection is sent once more on a new one,
+// and a link found dead takes the host's other idle connections with it.
 struct HttpResponse
 {
     bool ok = false; // false: no answer at all (see error)
@@ -64,6 +66,13 @@ namespace HttpClient {
 // A Cookie header longer than this is not sent: the call fails instead (libcurl
 // refuses a request above 1 MB, and no server takes a header near that size).
 constexpr int maxCookieHeaderBytes = 256 * 1024;
+
+// A kept connection quiet this long is not trusted with a request: a link that
+// died meanwhile (a Wi-Fi change, a NAT timeout, a laptop waking up) says
+// nothing on it, and a request there would wait out its limit. A new
+// connection resumes the TLS session, about two round trips; a repeated fetch,
+// a check or the next picture within this time keeps the connection.
+constexpr int keptQuietLimitSeconds = 5;
 
 HttpResponse get(const HttpRequest &request);
 

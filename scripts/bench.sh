@@ -5,11 +5,17 @@
 #   start-up and peak memory against a bare web view, and for reference against
 #   the same view in an empty window of the form's size (bench/startup.py);
 # then prints every ratio from the medians (bench/ratios.py); then the fetch and
-#   the picture clicks over a slow link beside curl --parallel (bench/slowlink.py).
+#   the picture clicks over a slow link beside curl --parallel (bench/slowlink.py);
+#   then what a link that dies under kept connections costs the clicks and the
+#   fetches after it, a quiet kept connection a repeated fetch, and a store's
+#   GOAWAY a fetch (bench/deadlink.py).
 # Extra arguments go to Google Benchmark, e.g. --benchmark_filter=DataPath.
 # BENCH_REPETITIONS (default 7), STARTUP_ROUNDS (default 7) and SLOWLINK_ROUNDS
 # (default 3) set the rounds.
 # VARNICK_BENCH_BODIES may name a folder of four category answers 3, 1, 2, 4.
+# BENCH_BEFORE_DRIVER may name varnick_bench_slowlink built from other sources
+# (an earlier commit): the link measurements then run it beside this build's,
+# for a before-and-after table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" test
@@ -43,5 +49,11 @@ echo
 python3 "$root/bench/ratios.py" "$out/results.json" "$out/pipeline.json" "$out/startup.json"
 
 echo
+before=()
+[ -z "${BENCH_BEFORE_DRIVER:-}" ] || before=("$BENCH_BEFORE_DRIVER")
 python3 "$root/bench/slowlink.py" "$answers" "$out/ca" "$bin/varnick_bench_slowlink" \
-    "${SLOWLINK_ROUNDS:-3}" | tee "$out/slowlink.txt"
+    "${SLOWLINK_ROUNDS:-3}" "${before[@]}" | tee "$out/slowlink.txt"
+
+echo
+python3 "$root/bench/deadlink.py" "$answers" "$out/ca" "$bin/varnick_bench_slowlink" \
+    "${SLOWLINK_ROUNDS:-3}" "${before[@]}" | tee "$out/deadlink.txt"

@@ -20,8 +20,9 @@ test)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream xdotool x11-utils procps)
     # The launcher's test: a loopback in its own network namespace, a session bus
     packages+=(iproute2 dbus-daemon)
-    # An HTTP/2 server for the HTTP client's tests
-    packages+=(nghttp2-server)
+    # HTTP/2 servers for the HTTP client's tests: nghttpd, and python3-h2 for
+    # tests/support/h2store.py (GOAWAY, answers held back)
+    packages+=(nghttp2-server python3-h2)
     # The slow-link benchmark's baseline: one curl --parallel of the same answers
     packages+=(curl)
     ;;

@@ -1,6 +1,7 @@
 #include "base/httpclient.h"
 #include "base/messages.h"
 #include "tests/support/fakestore.h"
+#include "tests/support/linkfaults.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -12,11 +13,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -62,6 +65,41 @@ QStringList paths(const QVector<FakeStore::Request> &requests)
         list << r.path;
     return list;
 }
+
+QStringList times(int count, const QString &text)
+{
+    return QVector<QString>(count, text).toList();
+}
+
+// The store of a row that runs over either protocol: the fake store for
+// HTTP/1.1, or an HTTP/2 store of its own with the same routes.
+class EitherStore
+{
+public:
+    EitherStore(bool http2, const QJsonObject &routes, int goawayAfter = 0)
+    {
+        if (http2)
+            m_http2 = std::make_unique<Http2Store>(routes, goawayAfter);
+        else
+            FakeStore::setRoutes(routes);
+    }
+
+    QString problem() const { return m_http2 ? m_http2->problem() : QString(); }
+    quint16 port() const
+    {
+        return m_http2
+                   ? m_http2->port()
+                   : static_cast<quint16>(FakeStore::host().section(QLatin1Char(':'), 1).toUInt());
+    }
+    QString origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
+    QStringList paths() const
+    {
+        return m_http2 ? m_http2->paths() : ::paths(FakeStore::requests());
+    }
+
+private:
+    std::unique_ptr<Http2Store> m_http2;
+};
 
 // Set only in a copy of this test that runs in a network and mount namespace of
 // its own: the resolver configuration to put in place of /etc/resolv.conf.
@@ -125,6 +163,42 @@ private:
         return r;
     }
 
+    // To another origin, which the cookies may go to.
+    HttpRequest requestTo(const QString &origin, const QString &path) const
+    {
+        HttpRequest r = request(path);
+        r.url = origin + path;
+        r.cookieHosts = QStringList{QUrl(origin).authority()};
+        return r;
+    }
+
+    // A request as a picture click makes it: a limit on the whole call alone.
+    HttpRequest click(const QString &origin, const QString &path) const
+    {
+        HttpRequest r = requestTo(origin, path);
+        r.limits = {1500, 0, 0, 8 * 1024 * 1024};
+        return r;
+    }
+
+    // As a fetch makes them: limits on connecting and on a pause, a far higher
+    // ceiling on the whole call.
+    QVector<HttpRequest> fetch(const QString &origin, const QString &path, int count = 4) const
+    {
+        HttpRequest r = requestTo(origin, path);
+        r.limits = {60000, 1000, 1000, 64 * 1024 * 1024};
+        return QVector<HttpRequest>(count, r);
+    }
+
+    // Each response's body, or its error.
+    static QStringList outcomes(const QVector<HttpRequest> &requests)
+    {
+        QStringList list = times(requests.size(), QString());
+        HttpClient::getAll(requests, [&list](int index, HttpResponse response) {
+            list[index] = response.ok ? QString::fromUtf8(response.body) : response.error;
+        });
+        return list;
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -159,6 +233,16 @@ private Q_SLOTS:
     void callsAtOnceEndEachOnItsOwn();
     void abortEndsEveryCallInFlight();
     void http2CarriesCallsAtOnceOnOneConnection();
+    void deadLinkCostsOneWaitNotOnePerClick_data();
+    void deadLinkCostsOneWaitNotOnePerClick();
+    void requestsOnADeadLinkAreSentAgain_data();
+    void requestsOnADeadLinkAreSentAgain();
+    void quietConnectionsAreNotTrusted();
+    void sentAgainOnceWhenNothingCameBack_data();
+    void sentAgainOnceWhenNothingCameBack();
+    void goawayLeavesNoRequestBehind();
+    void waitingAnswerIsNotIdleWhileAnotherIsHandedOut_data();
+    void waitingAnswerIsNotIdleWhileAnotherIsHandedOut();
 };
 
 void TestHttpClient::initTestCase()
@@ -1024,6 +1108,215 @@ void TestHttpClient::http2CarriesCallsAtOnceOnOneConnection()
             connections.insert(line.left(line.indexOf(']')));
     }
     QCOMPARE(connections.size(), 1);
+}
+
+void TestHttpClient::deadLinkCostsOneWaitNotOnePerClick_data()
+{
+    QTest::addColumn<bool>("http2");
+
+    // A fetch leaves four connections kept over HTTP/1.1, one over HTTP/2.
+    QTest::newRow("HTTP/1.1") << false;
+    QTest::newRow("HTTP/2") << true;
+}
+
+void TestHttpClient::deadLinkCostsOneWaitNotOnePerClick()
+{
+    QFETCH(bool, http2);
+    const EitherStore store(
+        http2, QJsonObject{{QStringLiteral("/kept"), FakeStore::page(QStringLiteral("kept"))}});
+    QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+    Relay relay(store.port());
+    QVERIFY2(relay.problem().isEmpty(), qPrintable(relay.problem()));
+    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(relay.port());
+    QCOMPARE(outcomes(fetch(origin, QStringLiteral("/kept"))), times(4, QStringLiteral("kept")));
+
+    // The link dies under the kept connections; new ones still work.
+    QVERIFY(relay.silence() >= 1);
+    QStringList clicks;
+    for (int i = 0; i < 5; ++i) {
+        const HttpResponse response = HttpClient::get(click(origin, QStringLiteral("/kept")));
+        clicks << (response.ok ? QString::fromUtf8(response.body) : response.error);
+    }
+
+    // The first click waits out its limit and says so as before; the others,
+    // and a fetch after them, go out on new connections.
+    QCOMPARE(clicks,
+             QStringList({NetText::timedOut(), QStringLiteral("kept"), QStringLiteral("kept"),
+                          QStringLiteral("kept"), QStringLiteral("kept")}));
+    QCOMPARE(outcomes(fetch(origin, QStringLiteral("/kept"))), times(4, QStringLiteral("kept")));
+}
+
+void TestHttpClient::requestsOnADeadLinkAreSentAgain_data()
+{
+    QTest::addColumn<bool>("http2");
+
+    QTest::newRow("HTTP/1.1") << false;
+    QTest::newRow("HTTP/2") << true;
+}
+
+void TestHttpClient::requestsOnADeadLinkAreSentAgain()
+{
+    QFETCH(bool, http2);
+    const EitherStore store(
+        http2, QJsonObject{{QStringLiteral("/kept"), FakeStore::page(QStringLiteral("kept"))}});
+    QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+    Relay relay(store.port());
+    QVERIFY2(relay.problem().isEmpty(), qPrintable(relay.problem()));
+    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(relay.port());
+    QCOMPARE(outcomes(fetch(origin, QStringLiteral("/kept"))), times(4, QStringLiteral("kept")));
+    const int kept = relay.connections();
+
+    QVERIFY(relay.silence() >= 1);
+    // Nothing comes back within the idle limit on the dead connections: each
+    // request goes once more on a new one, within its whole-call limit.
+    QCOMPARE(outcomes(fetch(origin, QStringLiteral("/kept"))), times(4, QStringLiteral("kept")));
+    QVERIFY(relay.connections() > kept);
+    QCOMPARE(store.paths().count(QStringLiteral("/kept")), 8);
+}
+
+void TestHttpClient::quietConnectionsAreNotTrusted()
+{
+    // Both protocols at once, to wait the quiet time once.
+    const QJsonObject routes{{QStringLiteral("/kept"), FakeStore::page(QStringLiteral("kept"))}};
+    const EitherStore http1(false, routes);
+    const EitherStore http2(true, routes);
+    QVERIFY2(http2.problem().isEmpty(), qPrintable(http2.problem()));
+    Relay relay1(http1.port());
+    Relay relay2(http2.port());
+    QVERIFY2(relay1.problem().isEmpty(), qPrintable(relay1.problem()));
+    QVERIFY2(relay2.problem().isEmpty(), qPrintable(relay2.problem()));
+    QStringList origins;
+    for (const Relay *relay : {&relay1, &relay2}) {
+        origins << QStringLiteral("https://127.0.0.1:%1").arg(relay->port());
+        QVERIFY(HttpClient::get(click(origins.last(), QStringLiteral("/kept"))).ok);
+    }
+
+    QTest::qWait(HttpClient::keptQuietLimitSeconds * 1000 + 500);
+    // The link died during the quiet: the connection kept over it is not used.
+    QCOMPARE(relay1.silence(), 1);
+    QCOMPARE(relay2.silence(), 1);
+    for (const QString &origin : origins) {
+        const HttpResponse response = HttpClient::get(click(origin, QStringLiteral("/kept")));
+        QVERIFY2(response.ok, qPrintable(origin + QLatin1Char(' ') + response.error));
+        QCOMPARE(response.body, QByteArray("kept"));
+    }
+}
+
+void TestHttpClient::sentAgainOnceWhenNothingCameBack_data()
+{
+    QTest::addColumn<bool>("http2");
+    QTest::addColumn<int>("goawayAfter");   // HTTP/2: streams a connection answers
+    QTest::addColumn<QJsonObject>("route"); // of /flaky
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("sent"); // how often /flaky reached the store
+
+    // libcurl itself sends again when it finds a kept HTTP/1.1 connection
+    // closed as the request goes out.
+    QTest::newRow("HTTP/1.1: kept connection hung up as the request came")
+        << false << 0
+        << QJsonObject{{QStringLiteral("body"), QStringLiteral("flaky")},
+                       {QStringLiteral("hang_up"), QStringLiteral("kept")}}
+        << true << 2;
+    // The one on a new connection fails as any first try does.
+    QTest::newRow("HTTP/1.1: hung up on every connection")
+        << false << 0 << QJsonObject{{QStringLiteral("hang_up"), QStringLiteral("always")}} << false
+        << 2;
+    // A store that reloads, or limits the requests of a connection, says
+    // GOAWAY with the last stream it took on: the later ones, left out, go
+    // again on a new connection.
+    QTest::newRow("HTTP/2: GOAWAY left it out on a kept connection")
+        << true << 1 << QJsonObject{{QStringLiteral("body"), QStringLiteral("flaky")}} << true << 2;
+    QTest::newRow("HTTP/2: GOAWAY before it on every connection")
+        << true << 0 << QJsonObject{{QStringLiteral("goaway"), true}} << false << 2;
+}
+
+void TestHttpClient::sentAgainOnceWhenNothingCameBack()
+{
+    QFETCH(bool, http2);
+    QFETCH(int, goawayAfter);
+    QFETCH(QJsonObject, route);
+    QFETCH(bool, ok);
+    QFETCH(int, sent);
+    const QJsonObject routes{{QStringLiteral("/warm"), FakeStore::page(QStringLiteral("warm"))},
+                             {QStringLiteral("/flaky"), route}};
+    const EitherStore store(http2, routes, goawayAfter);
+    QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+
+    // A connection kept by the request before.
+    QVERIFY(HttpClient::get(requestTo(store.origin(), QStringLiteral("/warm"))).ok);
+    const HttpResponse response =
+        HttpClient::get(requestTo(store.origin(), QStringLiteral("/flaky")));
+
+    QCOMPARE(response.ok, ok);
+    QCOMPARE(store.paths().count(QStringLiteral("/flaky")), sent);
+    if (ok) {
+        QCOMPARE(response.body, QByteArray("flaky"));
+        return;
+    }
+    // Told as the same failure is told as the first request of a new connection.
+    const EitherStore fresh(http2, routes, goawayAfter);
+    const QString origin =
+        http2 ? fresh.origin() : QStringLiteral("https://") + FakeStore::otherPortHost();
+    const HttpResponse first = HttpClient::get(requestTo(origin, QStringLiteral("/flaky")));
+    QVERIFY(!first.ok);
+    QCOMPARE(response.error, first.error);
+    QCOMPARE(response.overLimit, first.overLimit);
+}
+
+void TestHttpClient::goawayLeavesNoRequestBehind()
+{
+    // As a server does on reload or at its limit of requests per connection: a
+    // kept connection that has answered once says GOAWAY to the streams of a
+    // fetch, which go again on new connections.
+    const Http2Store store(
+        QJsonObject{{QStringLiteral("/a"), FakeStore::page(QStringLiteral("a"))},
+                    {QStringLiteral("/b"), FakeStore::page(QStringLiteral("b"))},
+                    {QStringLiteral("/c"), FakeStore::page(QStringLiteral("c"))},
+                    {QStringLiteral("/d"), FakeStore::page(QStringLiteral("d"))}},
+        1);
+    QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+    QVector<HttpRequest> requests;
+    for (const char *path : {"/a", "/b", "/c", "/d"})
+        requests << requestTo(store.origin(), QString::fromLatin1(path));
+    QVERIFY(HttpClient::get(requests.first()).ok);
+
+    QCOMPARE(outcomes(requests), QStringList({QStringLiteral("a"), QStringLiteral("b"),
+                                              QStringLiteral("c"), QStringLiteral("d")}));
+    QVERIFY(store.connections() >= 2);
+}
+
+void TestHttpClient::waitingAnswerIsNotIdleWhileAnotherIsHandedOut_data()
+{
+    QTest::addColumn<bool>("http2");
+
+    QTest::newRow("HTTP/1.1") << false;
+    QTest::newRow("HTTP/2") << true;
+}
+
+void TestHttpClient::waitingAnswerIsNotIdleWhileAnotherIsHandedOut()
+{
+    QFETCH(bool, http2);
+    QJsonObject soon = FakeStore::page(QStringLiteral("soon"));
+    soon[QStringLiteral("delay_ms")] = 200;
+    const EitherStore store(
+        http2, QJsonObject{{QStringLiteral("/now"), FakeStore::page(QStringLiteral("now"))},
+                           {QStringLiteral("/soon"), soon}});
+    QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+    QVector<HttpRequest> requests{requestTo(store.origin(), QStringLiteral("/now")),
+                                  requestTo(store.origin(), QStringLiteral("/soon"))};
+    for (HttpRequest &r : requests)
+        r.limits = {60000, 1000, 1000, 1024 * 1024};
+
+    QStringList answers = times(2, QString());
+    HttpClient::getAll(requests, [&answers](int index, HttpResponse response) {
+        answers[index] = response.ok ? QString::fromUtf8(response.body) : response.error;
+        // Reading the first answer takes longer than the idle limit, while the
+        // second one's bytes arrive and wait.
+        if (index == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+
+    QCOMPARE(answers, QStringList({QStringLiteral("now"), QStringLiteral("soon")}));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

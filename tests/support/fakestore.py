@@ -23,7 +23,7 @@ an answer; every field is optional:
      "redirect": "URL (302 unless status is given)", "delay_ms": 1000,
      "trickle_ms": 500, "trickle_bytes": 64, "endless": true,
      "repeat": 1000, "prefix": "text", "suffix": "text", "gzip": true,
-     "after_gzip": "text", "close": true,
+     "after_gzip": "text", "close": true, "hang_up": "always",
      "certificate": ["cert file", "key file"]}
 A body without a Content-Type header goes as "text/html; charset=utf-8";
 "Content-Type": null sends none. A huge delay_ms means the answer never comes.
@@ -34,7 +34,10 @@ times over, between prefix and suffix; gzip compresses the result with gzip (hea
 add "Content-Encoding" where the compression is the transfer's), and after_gzip
 follows the compressed stream. close hangs up
 the connection after the answer without saying so first, as a server that
-drops an idle kept connection does. certificate answers, then acts as if the
+drops an idle kept connection does. hang_up reads the request and closes the
+connection without a byte of answer: "always", or "kept" only on a connection
+that has answered before, as a server that drops a kept connection just as a
+request comes. certificate answers, then acts as if the
 store had restarted with that certificate (files in DIR or absolute): every open
 connection is dropped and later ones shake hands afresh with it.
 
@@ -182,6 +185,7 @@ class Handler(BaseHTTPRequestHandler):
         # The listening socket does not shake hands, so one slow client
         # cannot hold up the others; each connection does it on its thread.
         self.store.log_connection(self.client_address[1])
+        self.answered = 0
         self.request.do_handshake()
         with self.store.connections_lock:
             self.store.open_connections.add(self.request)
@@ -224,6 +228,11 @@ class Handler(BaseHTTPRequestHandler):
         bare_path = self.path.split("?", 1)[0]
         for key in (self.path, bare_path):
             if key in routes and isinstance(routes[key], dict):
+                hang_up = routes[key].get("hang_up")
+                if hang_up == "always" or (hang_up == "kept" and self.answered):
+                    self.close_connection = True
+                    return
+                self.answered += 1
                 self.answer_route(routes[key])
                 return
         query = self.path.split("?", 1)[1] if "?" in self.path else ""
