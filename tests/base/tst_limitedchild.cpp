@@ -2,6 +2,7 @@
 // process, and how it is stopped.
 #include "base/limitedchild.h"
 #include "base/messages.h"
+#include "tests/support/sessionlog.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -189,20 +190,19 @@ void TestLimitedChild::writesNothingIntoThisProcesssStandardError()
 {
     // This process's standard error a regular file, as a desktop session's log
     // is: a line of the helper's there would meet its limit on files.
-    QTemporaryDir dir;
-    QFile log(dir.filePath(QStringLiteral("session-errors")));
-    QVERIFY(log.open(QIODevice::WriteOnly));
-    const int saved = ::dup(STDERR_FILENO);
-    QVERIFY(saved >= 0);
-    ::dup2(log.handle(), STDERR_FILENO);
-    const Outcome outcome =
-        shell(QStringLiteral("echo a warning >&2; readlink /proc/self/fd/2"), limits(5000));
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
+    Outcome outcome;
+    qint64 written = -1;
+    {
+        SessionLog log;
+        QVERIFY(log.isRedirected());
+        outcome =
+            shell(QStringLiteral("echo a warning >&2; readlink /proc/self/fd/2"), limits(5000));
+        written = log.written();
+    }
     QCOMPARE(outcome.status, Outcome::Exited);
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.output, QByteArray("/dev/null\n"));
-    QCOMPARE(log.size(), 0);
+    QCOMPARE(written, 0);
 }
 
 void TestLimitedChild::leavesNothingRunning_data()

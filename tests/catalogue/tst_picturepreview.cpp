@@ -3,6 +3,7 @@
 #include "catalogue/messages.h"
 #include "catalogue/picture.h"
 #include "catalogue/picturepreview.h"
+#include "tests/support/sessionlog.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QtTest>
 
 #include <QtEndian>
-
-#include <unistd.h>
 
 class TestPicturePreview : public QObject
 {
@@ -211,19 +210,17 @@ void TestPicturePreview::decoderWarningsLeaveThePicture()
 
     // This process's standard error a regular file, as a desktop session's log
     // is; the helper is the one beside the program.
-    QTemporaryDir dir;
-    QFile log(dir.filePath(QStringLiteral("session-errors")));
-    QVERIFY(log.open(QIODevice::WriteOnly));
-    const int saved = ::dup(STDERR_FILENO);
-    QVERIFY(saved >= 0);
-    ::dup2(log.handle(), STDERR_FILENO);
-    if (!debugPlugins.isEmpty())
-        qputenv("QT_DEBUG_PLUGINS", debugPlugins);
-    const PicturePreview::Shown shown =
-        PicturePreview::decode(PicturePreview::helperPath(), bytes, QSize(32, 24));
-    qunsetenv("QT_DEBUG_PLUGINS");
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
+    PicturePreview::Shown shown;
+    qint64 written = -1;
+    {
+        SessionLog log;
+        QVERIFY(log.isRedirected());
+        if (!debugPlugins.isEmpty())
+            qputenv("QT_DEBUG_PLUGINS", debugPlugins);
+        shown = PicturePreview::decode(PicturePreview::helperPath(), bytes, QSize(32, 24));
+        qunsetenv("QT_DEBUG_PLUGINS");
+        written = log.written();
+    }
 
     QCOMPARE(shown.log, QString());
     QCOMPARE(shown.image.size(), QSize(32, 24));
@@ -231,7 +228,7 @@ void TestPicturePreview::decoderWarningsLeaveThePicture()
     QVERIFY2(qAbs(corner.red() - 200) < 20 && qAbs(corner.green() - 40) < 20 &&
                  qAbs(corner.blue() - 40) < 20,
              qPrintable(corner.name()));
-    QCOMPARE(log.size(), 0);
+    QCOMPARE(written, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPicturePreview)
