@@ -8,7 +8,8 @@
 #   the picture clicks over a slow link beside curl --parallel (bench/slowlink.py);
 #   then what a link that dies under kept connections costs the clicks and the
 #   fetches after it, a quiet kept connection a repeated fetch, and a store's
-#   GOAWAY a fetch (bench/deadlink.py).
+#   GOAWAY a fetch (bench/deadlink.py); last, a picture click in the program
+#   from click to picture shown, straight and at 100 ms (bench/pictureclick.sh).
 # Extra arguments go to Google Benchmark, e.g. --benchmark_filter=DataPath.
 # BENCH_REPETITIONS (default 7), STARTUP_ROUNDS (default 7) and SLOWLINK_ROUNDS
 # (default 3) set the rounds.
@@ -57,3 +58,6 @@ python3 "$root/bench/slowlink.py" "$answers" "$out/ca" "$bin/varnick_bench_slowl
 echo
 python3 "$root/bench/deadlink.py" "$answers" "$out/ca" "$bin/varnick_bench_slowlink" \
     "${SLOWLINK_ROUNDS:-3}" "${before[@]}" | tee "$out/deadlink.txt"
+
+echo
+bash "$root/bench/pictureclick.sh" "$bin" 7 | tee "$out/pictureclick.txt"
