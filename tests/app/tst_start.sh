@@ -26,14 +26,17 @@ if [[ -z ${VARNICK_START_ISOLATED:-} ]]; then
     fi
     # Without a namespace of its own the first start merely reaches for the
     # real store's sign-in page.
-    if unshare -n true 2>/dev/null; then
+    if unshare -n -m true 2>/dev/null; then
         export VARNICK_START_ISOLATED=namespace
-        exec unshare -n dbus-run-session -- bash "$0" "$@"
+        exec unshare -n -m dbus-run-session -- bash "$0" "$@"
     fi
     export VARNICK_START_ISOLATED=display
     exec dbus-run-session -- bash "$0" "$@"
 fi
-[[ $VARNICK_START_ISOLATED == namespace ]] && ip link set lo up
+if [[ $VARNICK_START_ISOLATED == namespace ]]; then
+    ip link set lo up
+    xsession_own_sockets=1
+fi
 
 source "$source_dir/tests/support/xsession.sh"
 xsession_begin start

@@ -29,6 +29,8 @@ umask 022
 
 source "$support/xsession.sh"
 source "$support/fakestore.sh"
+# Its own network and mount namespaces: its X socket files too.
+xsession_own_sockets=1
 xsession_begin launcher
 # The ordinary user reaches the package and its own folders.
 chmod 755 "$t"

@@ -55,6 +55,16 @@ ended() {
 xsession_begin() {
     t=$(mktemp -d "${TMPDIR:-/tmp}/varnick-$1.XXXXXX")
     trap xsession_end EXIT
+    # In a network namespace of its own the X server's abstract socket is
+    # private, its socket file in /tmp/.X11-unix is not: a server outside, which
+    # cannot see this one, takes the same display number and removes the file
+    # as it ends. A test that runs in a mount namespace of its own too sets
+    # xsession_own_sockets and keeps its socket files to itself.
+    if [[ -n ${xsession_own_sockets:-} ]]; then
+        mkdir -p -m 1777 /tmp/.X11-unix
+        mount -t tmpfs -o mode=1777 varnick-x11 /tmp/.X11-unix ||
+            fail "no private /tmp/.X11-unix"
+    fi
     Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$t/display" 2>"$t/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do
