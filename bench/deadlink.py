@@ -36,24 +36,12 @@ import time
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(HERE, "..", "tests", "support")
-RELAY = os.path.join(HERE, "relay.py")
-CODES = ("3", "1", "2", "4")
-PATH = "/mtp-web/api/index/batchCategoryProductBriefInfoByPageList/getFreeTabData-1-10%s--1-1000.jsonp"
+# The same answers, routes and relay as the slow-link measurement.
+from slowlink import CODES, PATH, PICTURE_BYTES, RELAY, wait_for_file  # noqa: E402
+
 CLICKS = 5
-PICTURE_BYTES = 40 * 1024
 LATER_S = 20
 QUIET_S = 6
-
-
-def wait_for_port(path, process, what):
-    for _ in range(200):
-        if os.path.exists(path) and os.path.getsize(path) > 0:
-            with open(path) as f:
-                return int(f.read().strip())
-        if process.poll() is not None:
-            sys.exit("%s did not start" % what)
-        time.sleep(0.05)
-    sys.exit("%s did not report its port" % what)
 
 
 class Bench:
@@ -75,7 +63,7 @@ class Bench:
     def start(self, args, port_file, what, **kwargs):
         process = subprocess.Popen(args, **kwargs)
         self.processes.append(process)
-        return process, wait_for_port(port_file, process, what)
+        return process, wait_for_file(port_file, process, what)
 
     def store(self, name, extra=()):
         """A store with the answers and the pictures: fakestore.py or h2store.py."""
